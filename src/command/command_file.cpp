@@ -1,0 +1,136 @@
+// Reads the command file: words before "Begin" are skipped, the tokens up to "End" are kept.
+#include "command/command_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "run/fatal_stop.h"
+#include "run/open_files.h"
+
+char* command_tokens[max_tokens];
+uint16_t token_count = 0;
+
+namespace {
+
+constexpr unsigned skipped_word_size = 255;   // a word before "Begin" of at most 254 characters
+constexpr int ctrl_z = 26;                    // ends a DOS text file
+
+bool is_white(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The file as DOS text: Ctrl-Z is the end, and nothing after it is read.
+int next_char(FILE* file, bool* at_end)
+{
+    if (*at_end)
+        return EOF;
+    int c = std::fgetc(file);
+    if (c == EOF || c == ctrl_z) {
+        *at_end = true;
+        return EOF;
+    }
+    return c;
+}
+
+// Reads the next word. Up to capacity - 1 characters are stored; *length is the word's whole
+// length, so a caller sees when it did not fit. False at the end of the file.
+bool read_word(FILE* file, bool* at_end, char* buffer, size_t capacity, size_t* length)
+{
+    int c;
+    do
+        c = next_char(file, at_end);
+    while (c != EOF && is_white(c));
+    if (c == EOF)
+        return false;
+    size_t n = 0;
+    while (c != EOF && !is_white(c)) {
+        if (n + 1 < capacity)
+            buffer[n] = static_cast<char>(c);
+        ++n;
+        c = next_char(file, at_end);
+    }
+    buffer[n + 1 < capacity ? n : capacity - 1] = '\0';
+    *length = n;
+    return true;
+}
+
+}  // namespace
+
+void read_command_file(int argc, char** argv)
+{
+    token_count = 0;
+    if (argc != 2)
+        fatal_stop("No command file");
+    FILE* file = open_file(argv[1], "r");
+    if (file == nullptr)
+        fatal_stop("Opening command file");
+
+    bool at_end = false;
+    char word[skipped_word_size];
+    size_t length = 0;
+    // A skipped word too long for the buffer is read to its end and skipped whole; since it
+    // is longer than "Begin" it can never be taken for it.
+    do {
+        if (!read_word(file, &at_end, word, sizeof word, &length))
+            fatal_stop("No data command file");
+    } while (length >= sizeof word || std::strcmp(word, "Begin") != 0);
+
+    while (token_count < max_tokens) {
+        char* token = static_cast<char*>(std::malloc(token_buffer_size));
+        if (token == nullptr)
+            fatal_stop("Not PC memory");
+        if (!read_word(file, &at_end, token, token_buffer_size, &length)) {
+            std::free(token);
+            break;
+        }
+        if (length >= token_buffer_size) {
+            // A cut name could open or overwrite the wrong file: refuse it.
+            std::free(token);
+            fatal_stop("Command file token longer than 79 characters");
+        }
+        if (std::strcmp(token, "End") == 0) {
+            std::free(token);
+            break;
+        }
+        command_tokens[token_count++] = token;
+    }
+    if (token_count == 0)
+        fatal_stop("No data command file");
+}
+
+int find_key(const char* key)
+{
+    for (unsigned i = 0; i < token_count; ++i)
+        if (std::strcmp(command_tokens[i], key) == 0)
+            return static_cast<int>(i);
+    return key_absent;
+}
+
+const char* key_argument(int position, unsigned k)
+{
+    unsigned index = static_cast<unsigned>(position) + k;
+    return index < token_count ? command_tokens[index] : nullptr;
+}
+
+const char* require_argument(int position, unsigned k)
+{
+    const char* argument = key_argument(position, k);
+    if (argument == nullptr) {
+        static char message[160];
+        std::snprintf(message, sizeof message, "Key %s needs %u argument token%s",
+                      command_tokens[position], k, k == 1 ? "" : "s");
+        fatal_stop(message);
+    }
+    return argument;
+}
+
+void free_command_tokens()
+{
+    for (unsigned i = 0; i < token_count; ++i) {
+        std::free(command_tokens[i]);
+        command_tokens[i] = nullptr;
+    }
+    token_count = 0;
+}

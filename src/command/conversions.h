@@ -1,0 +1,14 @@
+// Conversions of argument tokens, each in the manner of the C library conversion it names.
+#pragma once
+
+#include <cstdint>
+
+// Optional white space, an optional sign, decimal digits; no digit gives 0. The value is
+// reduced to 16 bits, two's complement.
+uint16_t decimal_argument(const char* token);
+
+// scanf "%u": true and the value when the token begins with a number.
+bool unsigned_argument(const char* token, unsigned* value);
+
+// scanf "%x": true and the value when the token begins with a hexadecimal number.
+bool hex_argument(const char* token, unsigned* value);

@@ -1,0 +1,4 @@
+// The help menu and its seven pages.
+#pragma once
+
+void show_help();

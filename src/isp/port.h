@@ -1,0 +1,32 @@
+// The parallel port and the interface lines: RESET, SCK, MOSI, MISO and the two transceiver
+// enables, driven by whole-register writes.
+#pragma once
+
+#include <cstdint>
+
+extern uint8_t lpt_number;
+extern uint16_t port_base;
+extern uint16_t port_data;
+extern uint16_t port_status;
+extern uint16_t port_control;
+extern bool port_selected;
+extern uint8_t line_image;
+extern uint16_t clk_num;
+extern uint16_t wr_num;
+
+void select_port();
+void read_timing_keys();
+void write_line_image();
+uint8_t read_status();
+void set_sck(int level);
+void set_reset(int level);
+void set_d3(int level);
+void set_d7(int level);
+uint8_t read_miso(uint8_t acc);
+uint8_t spi_exchange(uint8_t out);
+void prepare_lines();
+void release_lines(bool settle);
+// Waits at least n milliseconds. Takes 32 bits so that k x wr_num is never cut short.
+void wait_ms(uint32_t n);
+// Gives the port device back after the release (end of run, fatal stop).
+void close_port();

@@ -1,0 +1,114 @@
+// The console of a Linux terminal: standard output, with control sequences only when it is a
+// terminal, so that output sent to a file or a pipe stays clean text; keys from standard input.
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int esc = 27;
+// After an Esc byte, the rest of a cursor or function key sequence follows within a few
+// milliseconds even over ssh; a lone Esc is followed by nothing.
+constexpr int sequence_gap_ms = 40;
+
+bool output_is_terminal()
+{
+    static const bool terminal = isatty(STDOUT_FILENO) != 0;
+    return terminal;
+}
+
+int read_byte(int timeout_ms)
+{
+    if (timeout_ms >= 0) {
+        pollfd in = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&in, 1, timeout_ms) <= 0)
+            return -1;
+    }
+    unsigned char c;
+    ssize_t n;
+    do
+        n = read(STDIN_FILENO, &c, 1);
+    while (n < 0 && errno == EINTR && !platform_interrupted());
+    return n == 1 ? c : -1;
+}
+
+// Reads what is left of an escape sequence: CSI (Esc [ ... final byte) or SS3 (Esc O x), or
+// an Alt-modified key (Esc x).
+void discard_sequence(int second)
+{
+    if (second == '[') {
+        for (;;) {
+            int c = read_byte(sequence_gap_ms);
+            if (c < 0 || (c >= 0x40 && c <= 0x7e))
+                return;
+        }
+    }
+    if (second == 'O')
+        read_byte(sequence_gap_ms);
+}
+
+}  // namespace
+
+void platform_console_write(const char* text, size_t length)
+{
+    std::fwrite(text, 1, length, stdout);
+    std::fflush(stdout);
+}
+
+void platform_clear_screen()
+{
+    if (output_is_terminal())
+        platform_console_write("\x1b[H\x1b[2J", 7);
+}
+
+void platform_cursor_to_column1()
+{
+    platform_console_write("\r", 1);
+}
+
+int platform_read_key()
+{
+    std::fflush(stdout);
+    if (isatty(STDIN_FILENO) == 0) {
+        int c = read_byte(-1);
+        return c < 0 ? key_end_of_input : c;
+    }
+    termios saved;
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+        int c = read_byte(-1);
+        return c < 0 ? key_end_of_input : c;
+    }
+    // No echo, no line buffering, and Ctrl-C arrives as a key (code 3), not as a signal.
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IXON));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+
+    int key = read_byte(-1);
+    if (key == esc) {
+        int second = read_byte(sequence_gap_ms);
+        if (second >= 0) {
+            discard_sequence(second);
+            key = key_sequence;
+        }
+    }
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    return key < 0 ? key_end_of_input : key;
+}
+
+// The PC speaker is not reachable from user space on most machines; the terminal bell stands
+// in for a tone. The waits around it are kept by the caller, so the timing is unchanged.
+void platform_tone_on(unsigned)
+{
+    if (output_is_terminal())
+        platform_console_write("\a", 1);
+}
+
+void platform_tone_off() {}

@@ -1,0 +1,31 @@
+#include "platform/linux/signals.h"
+
+#include <csignal>
+
+#include "platform/platform.h"
+
+namespace {
+
+volatile std::sig_atomic_t interrupt_seen = 0;
+
+void on_interrupt(int)
+{
+    interrupt_seen = 1;
+}
+
+}  // namespace
+
+void install_interrupt_handlers()
+{
+    struct sigaction action = {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+bool platform_interrupted()
+{
+    return interrupt_seen != 0;
+}

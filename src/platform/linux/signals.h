@@ -1,0 +1,4 @@
+// SIGINT and SIGTERM set a flag that the tool polls; the handler itself does nothing else.
+#pragma once
+
+void install_interrupt_handlers();

@@ -1,0 +1,52 @@
+// The operations the tool needs from the machine it runs on. Each executable links exactly one
+// backend that defines them: ppdev (a real parallel port), the simulated board, or the test
+// recorder. The console, keys and speaker of a Linux terminal are shared by the first two.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Process start and end. platform_start may take backend options off the command line (the
+// simulator's board options); platform_exit ends the process (the recorder throws instead).
+void platform_start(int& argc, char**& argv);
+[[noreturn]] void platform_exit(int status);
+
+// Set by SIGINT/SIGTERM; the tool polls it between bytes and during waits.
+bool platform_interrupted();
+
+// The parallel port. Registers are addressed by their offset from the port's base.
+constexpr unsigned port_offset_data = 0;     // written only
+constexpr unsigned port_offset_status = 1;   // read only
+constexpr unsigned port_offset_control = 2;  // written only
+
+// Base I/O address of parallel port n (1 = LPT1), or 0 when there is no such port.
+uint16_t platform_lpt_base(uint8_t lpt_number);
+// Opens the port's device without touching its registers. False: platform_error() says why.
+bool platform_port_open(uint8_t lpt_number);
+// One register access each. False: platform_error() says why (the real port's claim can fail
+// at the first access).
+bool platform_port_write(unsigned offset, uint8_t value);
+bool platform_port_read(unsigned offset, uint8_t* value);
+// Gives the port back; no register is written.
+void platform_port_close();
+// Text of the last failure of a port operation, naming the device, the reason and what to try.
+const char* platform_error();
+
+// Waits at least ms milliseconds on a monotonic clock (the simulator advances its virtual
+// clock instead). Returns early only when the run is interrupted.
+void platform_wait_ms(uint32_t ms);
+
+// PC speaker.
+void platform_tone_on(unsigned hz);
+void platform_tone_off();
+
+// Console.
+void platform_console_write(const char* text, size_t length);
+void platform_clear_screen();
+void platform_cursor_to_column1();
+
+// Reads one key without echo. Returns the character code (0..255), key_end_of_input when
+// standard input has ended, or key_sequence for a whole cursor or function key sequence.
+constexpr int key_end_of_input = -1;
+constexpr int key_sequence = 256;
+int platform_read_key();

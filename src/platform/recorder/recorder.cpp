@@ -1,0 +1,205 @@
+#include "platform/recorder/recorder.h"
+
+#include <cstdio>
+#include <deque>
+
+#include "platform/platform.h"
+#include "platform/sim/board.h"
+
+namespace {
+
+struct event {
+    char kind;       // 'd', 'c', 's' port accesses; 'S' wait; 'T' tone; 'X' exit
+    uint32_t value;
+};
+
+std::vector<event> events;
+std::string console_text;
+std::deque<int> keys;
+std::deque<int> miso_bits;
+std::function<uint8_t()> status_source;
+uint8_t status_value = 0;
+bool board_attached = false;
+bool recording = true;
+uint16_t lpt_bases[4] = {0x378, 0x278, 0, 0};
+std::string open_error;
+std::string last_error;
+uint64_t now_ms = 0;
+uint64_t accesses = 0;
+uint64_t interrupt_at = 0;
+
+void record(char kind, uint32_t value)
+{
+    if (recording)
+        events.push_back({kind, value});
+}
+
+std::string render(const event& e)
+{
+    char line[32];
+    switch (e.kind) {
+    case 'd': std::snprintf(line, sizeof line, "Wd %02x", e.value); break;
+    case 'c': std::snprintf(line, sizeof line, "Wc %02x", e.value); break;
+    case 's': std::snprintf(line, sizeof line, "Rs %02x", e.value); break;
+    default: std::snprintf(line, sizeof line, "%c %u", e.kind, e.value); break;
+    }
+    return line;
+}
+
+}  // namespace
+
+void recorder_reset()
+{
+    events.clear();
+    console_text.clear();
+    keys.clear();
+    miso_bits.clear();
+    status_source = nullptr;
+    status_value = 0;
+    board_attached = false;
+    recording = true;
+    lpt_bases[0] = 0x378;
+    lpt_bases[1] = 0x278;
+    lpt_bases[2] = 0;
+    lpt_bases[3] = 0;
+    open_error.clear();
+    last_error.clear();
+    now_ms = 0;
+    accesses = 0;
+    interrupt_at = 0;
+}
+
+std::vector<std::string> recorder_trace()
+{
+    std::vector<std::string> lines;
+    lines.reserve(events.size());
+    for (const event& e : events)
+        lines.push_back(render(e));
+    return lines;
+}
+
+std::vector<std::string> recorder_trace_of(const std::string& kinds)
+{
+    std::vector<std::string> lines;
+    for (const event& e : events) {
+        std::string line = render(e);
+        if (kinds.find(line[0]) != std::string::npos)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+uint64_t recorder_port_accesses() { return accesses; }
+std::string recorder_console() { return console_text; }
+
+void recorder_push_keys(const std::vector<int>& more)
+{
+    keys.insert(keys.end(), more.begin(), more.end());
+}
+
+void recorder_set_status(uint8_t value) { status_value = value; }
+
+void recorder_push_miso_bytes(const std::vector<uint8_t>& bytes)
+{
+    for (uint8_t byte : bytes)
+        for (int bit = 7; bit >= 0; --bit)
+            miso_bits.push_back((byte >> bit) & 1);
+}
+
+void recorder_set_status_source(std::function<uint8_t()> source) { status_source = std::move(source); }
+void recorder_attach_board(bool attached) { board_attached = attached; }
+void recorder_set_recording(bool on) { recording = on; }
+
+void recorder_set_lpt_base(uint8_t lpt_number, uint16_t base)
+{
+    if (lpt_number >= 1 && lpt_number <= 4)
+        lpt_bases[lpt_number - 1] = base;
+}
+
+void recorder_fail_port_open(const std::string& error) { open_error = error; }
+uint64_t recorder_now_ms() { return now_ms; }
+void recorder_interrupt_after(uint64_t n) { interrupt_at = n; }
+
+// The platform operations.
+
+void platform_start(int&, char**&) {}
+
+void platform_exit(int status)
+{
+    record('X', static_cast<uint32_t>(status));
+    throw recorded_exit{status};
+}
+
+bool platform_interrupted()
+{
+    return interrupt_at != 0 && accesses >= interrupt_at;
+}
+
+uint16_t platform_lpt_base(uint8_t lpt_number)
+{
+    return lpt_number >= 1 && lpt_number <= 4 ? lpt_bases[lpt_number - 1] : 0;
+}
+
+bool platform_port_open(uint8_t)
+{
+    if (!open_error.empty()) {
+        last_error = open_error;
+        return false;
+    }
+    return true;
+}
+
+bool platform_port_write(unsigned offset, uint8_t value)
+{
+    ++accesses;
+    record(offset == port_offset_data ? 'd' : 'c', value);
+    if (board_attached)
+        board_port_write(offset, value);
+    return true;
+}
+
+bool platform_port_read(unsigned offset, uint8_t* value)
+{
+    ++accesses;
+    uint8_t status;
+    if (board_attached) {
+        status = board_port_read(offset);
+    } else if (status_source) {
+        status = status_source();
+    } else if (!miso_bits.empty()) {
+        status = static_cast<uint8_t>((status_value & ~0x10) | (miso_bits.front() ? 0x10 : 0));
+        miso_bits.pop_front();
+    } else {
+        status = status_value;
+    }
+    record('s', status);
+    *value = status;
+    return true;
+}
+
+void platform_port_close() {}
+const char* platform_error() { return last_error.c_str(); }
+
+void platform_wait_ms(uint32_t ms)
+{
+    record('S', ms);
+    now_ms += ms;
+    if (board_attached)
+        board_advance_us(uint64_t{ms} * 1000);
+}
+
+void platform_tone_on(unsigned hz) { record('T', hz); }
+void platform_tone_off() { record('T', 0); }
+
+void platform_console_write(const char* text, size_t length) { console_text.append(text, length); }
+void platform_clear_screen() { console_text += '\f'; }
+void platform_cursor_to_column1() { console_text += '\r'; }
+
+int platform_read_key()
+{
+    if (keys.empty())
+        return key_end_of_input;
+    int key = keys.front();
+    keys.pop_front();
+    return key;
+}

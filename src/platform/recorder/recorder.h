@@ -1,0 +1,57 @@
+// The recording backend for tests: every port access, wait and tone goes into a trace, console
+// output into a text, keys and MISO levels come from a script, and waits advance a virtual
+// clock at once. platform_exit throws recorded_exit, so a test sees the trace of a fatal stop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct recorded_exit {
+    int status;
+};
+
+// Forgets the trace, the console text, the keys, the MISO script and the clock; LPT1 at 0x378,
+// LPT2 at 0x278, no LPT3 or LPT4; status reads answer 0x00; recording on; no board attached.
+void recorder_reset();
+
+// One line per event: "Wd 84" data write, "Wc 04" control write, "Rs 10" status read,
+// "S 50" a wait of 50 ms, "T 500" tone on at 500 Hz, "T 0" tone off, "X 1" exit with status 1.
+std::vector<std::string> recorder_trace();
+// Only the lines whose first character is one of kinds, e.g. "W" or "S".
+std::vector<std::string> recorder_trace_of(const std::string& kinds);
+// Number of port accesses recorded.
+uint64_t recorder_port_accesses();
+
+// Console output as written; a screen clear shows as "\f", cursor to column 1 as "\r".
+std::string recorder_console();
+
+// Keys for platform_read_key, read in order; when none are left it reports end of input.
+void recorder_push_keys(const std::vector<int>& keys);
+
+// The status register's value for every later read (MISO is bit 4).
+void recorder_set_status(uint8_t value);
+// Bytes shifted in on MISO, most significant bit first, one bit per status read; when they
+// are used up, status reads return the value of recorder_set_status.
+void recorder_push_miso_bytes(const std::vector<uint8_t>& bytes);
+// A function that answers every status read; replaces the two above while set.
+void recorder_set_status_source(std::function<uint8_t()> source);
+
+// The simulated board answers status reads and sees every access (end-to-end tests in one
+// process); the trace is still kept.
+void recorder_attach_board(bool attached);
+
+// Turns trace keeping off for benchmarks; counting goes on.
+void recorder_set_recording(bool recording);
+
+// Base address of a port, 0 for none.
+void recorder_set_lpt_base(uint8_t lpt_number, uint16_t base);
+// Makes platform_port_open (or the first access) fail with this text; empty for success.
+void recorder_fail_port_open(const std::string& error);
+
+// Virtual milliseconds waited so far.
+uint64_t recorder_now_ms();
+
+// Makes platform_interrupted answer true from the n-th port access on (0: never).
+void recorder_interrupt_after(uint64_t accesses);

@@ -1,0 +1,68 @@
+// The fatal stop: release, close, report, beep, offer the help, exit 1.
+#include "run/fatal_stop.h"
+
+#include "command/command_file.h"
+#include "help/help.h"
+#include "isp/port.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "run/open_files.h"
+#include "run/run_sequence.h"
+
+bool stop_in_progress = false;
+
+namespace {
+
+// Puts the target back into its released state without the settling wait: the transceiver
+// stays disabled (D3, D7 high) and the chip runs (RESET high).
+void release_and_close()
+{
+    if (port_selected) {
+        set_d3(1);
+        set_reset(1);
+        set_d7(1);
+        close_port();
+    }
+    close_all_files();
+}
+
+void beep()
+{
+    platform_wait_ms(500);
+    platform_tone_on(500);
+    platform_wait_ms(500);
+    platform_tone_off();
+}
+
+}  // namespace
+
+void fatal_stop(const char* message)
+{
+    // A fault while stopping (a port write failing during the release) must not start the
+    // stop again: finish with the status the first message already earned.
+    if (stop_in_progress)
+        platform_exit(exit_fatal);
+    stop_in_progress = true;
+
+    free_command_tokens();
+    release_and_close();
+    console_print("\nError: %s", message);
+    beep();
+    beep();
+    console_print("\nPress Enter for HELP or any key for exit...");
+    if (platform_read_key() == 13)
+        show_help();
+    platform_exit(exit_fatal);
+}
+
+void interrupted_stop()
+{
+    if (stop_in_progress)
+        platform_exit(exit_fatal);
+    stop_in_progress = true;
+
+    free_command_tokens();
+    release_and_close();
+    console_print("\nError: Interrupted\n");
+    platform_exit(exit_fatal);
+}

@@ -1,0 +1,14 @@
+// The one way a run ends on an error.
+#pragma once
+
+// True once a stop has begun; nothing it calls can start it again.
+extern bool stop_in_progress;
+
+// Gives back the tokens, releases the lines once a port is selected, closes every file,
+// reports "\nError: <message>", beeps twice, offers the help and exits with status 1.
+[[noreturn]] void fatal_stop(const char* message);
+
+// The end of a run interrupted by Ctrl-C or a termination signal: the release and the closing
+// of the files as in fatal_stop, then "\nError: Interrupted" and status 1, without beeps or
+// the help offer.
+[[noreturn]] void interrupted_stop();

@@ -1,0 +1,18 @@
+// Every file the run holds open, so that the end of a run and the fatal stop can close them
+// all at once.
+#pragma once
+
+#include <cstdio>
+
+// fopen, remembering the file and its name. nullptr when it cannot be opened.
+FILE* open_file(const char* name, const char* mode);
+
+// Closes one file opened with open_file. False when the close failed.
+bool close_file(FILE* file);
+
+// Writes out what every open file of this name still buffers (a later pass is about to open
+// the same name).
+void flush_files_named(const char* name);
+
+// Closes every file still open; returns how many, or -1 when one failed to close.
+int close_all_files();

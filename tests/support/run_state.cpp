@@ -1,0 +1,95 @@
+#include "support/run_state.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "chipdb/identify.h"
+#include "command/command_file.h"
+#include "isp/port.h"
+#include "memops/passes.h"
+#include "platform/recorder/recorder.h"
+#include "run/fatal_stop.h"
+#include "run/open_files.h"
+
+void reset_run_state()
+{
+    free_command_tokens();
+    close_all_files();
+    stop_in_progress = false;
+    lpt_number = 0;
+    port_base = port_data = port_status = port_control = 0;
+    port_selected = false;
+    line_image = 0;
+    clk_num = 0;
+    wr_num = 0;
+    code_firm = code_rom = code_chip = 0;
+    chip_record = {};
+    dump_file = nullptr;
+    image_file = nullptr;
+    verify_differences_found = false;
+    recorder_reset();
+}
+
+int exit_status_of(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const recorded_exit& e) {
+        return e.status;
+    }
+    return -1;
+}
+
+void set_tokens(const std::vector<std::string>& tokens)
+{
+    free_command_tokens();
+    for (const std::string& token : tokens) {
+        char* buffer = static_cast<char*>(std::malloc(token_buffer_size));
+        std::strncpy(buffer, token.c_str(), token_buffer_size - 1);
+        buffer[token_buffer_size - 1] = '\0';
+        command_tokens[token_count++] = buffer;
+    }
+}
+
+namespace {
+
+std::filesystem::path temp_root()
+{
+    static std::filesystem::path root = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-test-XXXXXX").string();
+        char* made = mkdtemp(pattern.data());
+        std::filesystem::path path = made ? made : pattern;
+        static struct remover {
+            std::filesystem::path path;
+            ~remover() { std::error_code ec; std::filesystem::remove_all(path, ec); }
+        } remove_at_exit{path};
+        return path;
+    }();
+    return root;
+}
+
+}  // namespace
+
+std::string temp_path(const std::string& name)
+{
+    return (temp_root() / name).string();
+}
+
+void write_file(const std::string& path, const std::string& contents)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
