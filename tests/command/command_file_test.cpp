@@ -1,14 +1,181 @@
+// The command-file reader and key lookup, on real files.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "command/command_file.h"
+#include "platform/recorder/recorder.h"
 #include "support/run_state.h"
 
-TEST(find_key, finds_first_occurrence_at_any_position)
+namespace {
+
+std::vector<std::string> kept_tokens()
+{
+    std::vector<std::string> tokens;
+    for (unsigned i = 0; i < token_count; ++i)
+        tokens.emplace_back(command_tokens[i]);
+    return tokens;
+}
+
+// Reads a command file with these contents; returns the exit status (-1: it returned).
+int read_contents(const std::string& contents)
+{
+    std::string path = temp_path("cmd.txt");
+    write_file(path, contents);
+    std::string tool = "kestrel";
+    char* argv[] = {tool.data(), path.data(), nullptr};
+    return exit_status_of([&] { read_command_file(2, argv); });
+}
+
+std::string error_line()
+{
+    std::string console = recorder_console();
+    size_t at = console.find("\nError: ");
+    if (at == std::string::npos)
+        return "";
+    size_t end = console.find('\n', at + 1);
+    return console.substr(at + 8, end == std::string::npos ? std::string::npos : end - at - 8);
+}
+
+struct block_case {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> tokens;
+};
+
+class command_file_blocks : public ::testing::TestWithParam<block_case> {};
+
+TEST_P(command_file_blocks, keeps_the_tokens_of_the_block)
 {
     reset_run_state();
-    set_tokens({"-CFG", "avr.cfg", "-P", "2", "-P", "3"});
+    const block_case& c = GetParam();
+    ASSERT_EQ(read_contents(c.contents), -1) << recorder_console();
+    EXPECT_EQ(kept_tokens(), c.tokens);
+}
+
+std::string words(unsigned from, unsigned to)
+{
+    std::string text;
+    for (unsigned i = from; i < to; ++i)
+        text += "w" + std::to_string(i) + (i % 7 == 0 ? "\n" : " ");
+    return text;
+}
+
+std::vector<std::string> word_list(unsigned from, unsigned to)
+{
+    std::vector<std::string> list;
+    for (unsigned i = from; i < to; ++i)
+        list.push_back("w" + std::to_string(i));
+    return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, command_file_blocks,
+    ::testing::Values(
+        block_case{"one_line", "Begin -CFG avr.cfg End", {"-CFG", "avr.cfg"}},
+        block_case{"many_lines_crlf", "Begin\r\n-CFG\r\navr.cfg\r\nEnd\r\n", {"-CFG", "avr.cfg"}},
+        block_case{"tabs_and_form_feeds", "Begin\t-CFG\v\favr.cfg\tEnd", {"-CFG", "avr.cfg"}},
+        block_case{"free_text_before_begin_is_skipped",
+                   "My board -Erase remarks\nBegin -Cf End", {"-Cf"}},
+        block_case{"nothing_after_end_is_read", "Begin -Cf End -Erase", {"-Cf"}},
+        block_case{"no_end_keeps_the_tokens", "Begin -Cf -Ce -Erase", {"-Cf", "-Ce", "-Erase"}},
+        block_case{"begin_only_as_whole_word", "Beginning begin BEGIN Begin x End", {"x"}},
+        block_case{"end_in_other_case_is_a_token", "Begin end END -Cf End", {"end", "END", "-Cf"}},
+        block_case{"ctrl_z_ends_the_file", std::string("Begin -Cf\x1a -Ce End"), {"-Cf"}},
+        block_case{"second_begin_is_a_token", "Begin a Begin b End", {"a", "Begin", "b"}},
+        block_case{"token_of_79_characters", "Begin " + std::string(79, 'a') + " End",
+                   {std::string(79, 'a')}},
+        block_case{"skipped_word_longer_than_its_buffer_is_skipped_whole",
+                   std::string(300, 'x') + "Begin Begin -Cf End", {"-Cf"}},
+        block_case{"at_most_100_tokens", "Begin " + words(0, 120) + " End", word_list(0, 100)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct stop_case {
+    const char* name;
+    std::string contents;
+    const char* message;
+};
+
+class command_file_stops : public ::testing::TestWithParam<stop_case> {};
+
+// Every stop of the reader comes before a port is chosen: the trace holds no port access.
+TEST_P(command_file_stops, stops_with_its_message_and_no_port_access)
+{
+    reset_run_state();
+    const stop_case& c = GetParam();
+    EXPECT_EQ(read_contents(c.contents), 1);
+    EXPECT_EQ(error_line(), c.message);
+    EXPECT_TRUE(recorder_trace_of("WR").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, command_file_stops,
+    ::testing::Values(
+        stop_case{"empty_file", "", "No data command file"},
+        stop_case{"no_begin", "-CFG avr.cfg End", "No data command file"},
+        stop_case{"begin_in_lower_case", "begin -CFG avr.cfg End", "No data command file"},
+        stop_case{"begin_end_with_nothing_between", "Begin End", "No data command file"},
+        stop_case{"begin_at_end_of_file", "text Begin", "No data command file"},
+        stop_case{"begin_cut_by_ctrl_z", std::string("Beg\x1ain -Cf End"), "No data command file"},
+        stop_case{"a_token_of_80_characters", "Begin -Ff " + std::string(80, 'f') + " End",
+                  "Command file token longer than 79 characters"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(read_command_file, needs_exactly_one_argument)
+{
+    std::string tool = "kestrel", a = "a.cmd", b = "b.cmd";
+    for (int argc : {1, 3}) {
+        reset_run_state();
+        char* argv[] = {tool.data(), a.data(), b.data(), nullptr};
+        EXPECT_EQ(exit_status_of([&] { read_command_file(argc, argv); }), 1);
+        EXPECT_EQ(error_line(), "No command file");
+        EXPECT_TRUE(recorder_trace_of("WR").empty());
+    }
+}
+
+TEST(read_command_file, a_missing_file_cannot_be_opened)
+{
+    reset_run_state();
+    std::string tool = "kestrel", path = temp_path("does-not-exist.cmd");
+    char* argv[] = {tool.data(), path.data(), nullptr};
+    EXPECT_EQ(exit_status_of([&] { read_command_file(2, argv); }), 1);
+    EXPECT_EQ(error_line(), "Opening command file");
+}
+
+TEST(find_key, finds_the_first_whole_token_in_its_case)
+{
+    reset_run_state();
+    set_tokens({"-CFG", "avr.cfg", "-Sbf", "-Cf", "-P", "2", "-P", "3", "-Erase"});
     EXPECT_EQ(find_key("-CFG"), 0);
     EXPECT_STREQ(key_argument(find_key("-CFG"), 1), "avr.cfg");
+    // A key given twice: the first occurrence and its argument count.
     EXPECT_STREQ(key_argument(find_key("-P"), 1), "2");
+    // An argument that equals a key is also found as that key.
+    EXPECT_STREQ(key_argument(find_key("-Sbf"), 1), "-Cf");
+    EXPECT_EQ(find_key("-Cf"), 3);
+    // The last token is found like any other.
+    EXPECT_EQ(find_key("-Erase"), 8);
     EXPECT_EQ(find_key("-cfg"), key_absent);
+    EXPECT_EQ(find_key("-erase"), key_absent);
+    EXPECT_EQ(find_key("-CF"), key_absent);
+    EXPECT_EQ(find_key("-CFGX"), key_absent);
 }
+
+TEST(key_argument, never_reads_past_the_block)
+{
+    reset_run_state();
+    set_tokens({"-Cf", "-Sbf"});
+    EXPECT_EQ(key_argument(1, 1), nullptr);
+}
+
+TEST(require_argument, stops_naming_the_key_when_the_block_ends_first)
+{
+    reset_run_state();
+    set_tokens({"-Cf", "-BF0", "58", "X"});
+    EXPECT_STREQ(require_argument(1, 1), "58");
+    EXPECT_EQ(exit_status_of([] { require_argument(1, 9); }), 1);
+    EXPECT_EQ(error_line(), "Key -BF0 needs 9 argument tokens");
+}
+
+}  // namespace
