@@ -1,13 +1,222 @@
-// PLACEHOLDER until the serial programming instructions land.
+// The AVR serial programming instructions: four bytes each over spi_exchange, with the waits,
+// retries and read-back polling that belong to each, and the lock/fuse keys of the command file.
 #include "isp/instructions.h"
 
-void programming_enable() {}
-void chip_erase() {}
-uint8_t read_flash_byte(uint8_t, uint16_t) { return 0xff; }
-int load_flash_byte(uint8_t, uint16_t, uint8_t) { return 1; }
-void write_flash_page(uint32_t) {}
-uint8_t read_eeprom_byte(uint16_t) { return 0xff; }
-int write_eeprom_byte(uint16_t, uint8_t) { return 1; }
-uint8_t read_signature_byte(uint8_t) { return 0; }
-uint8_t read_lock_fuse(int) { return 0; }
-void write_lock_fuse(int) {}
+#include <cstdio>
+
+#include "chipdb/identify.h"
+#include "command/command_file.h"
+#include "command/conversions.h"
+#include "isp/port.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "run/fatal_stop.h"
+
+namespace {
+
+constexpr unsigned enable_attempts = 32;
+constexpr uint8_t enable_echo = 0x53;
+constexpr unsigned write_polls = 50;
+
+// Delays in units of wr_num ms.
+constexpr uint32_t enable_settle_units = 25;
+constexpr uint32_t reset_low_units = 100;
+constexpr uint32_t reset_pulse_units = 100;
+constexpr uint32_t reset_low_again_units = 50;
+constexpr uint32_t enabled_units = 50;
+constexpr uint32_t erase_units = 100;
+constexpr uint32_t page_write_units = 100;
+constexpr uint32_t poll_units = 5;
+constexpr uint32_t lock_fuse_write_units = 100;
+
+// While a byte write is in progress the chip answers a read of that byte with a fixed busy
+// value instead of the byte: 0x7F or 0xFF from flash, 0x80, 0x7F, 0xFF or 0x00 from EEPROM,
+// depending on the part. A data byte equal to one of them reads back "right" before it is
+// written, so its match only counts once the slowest byte write is over: up to 9 ms on an
+// AT90S8515 and 20 ms on an AT90S8535 at low supply voltage, hence 20 units.
+constexpr uint32_t busy_lookalike_units = 20;
+
+bool looks_like_busy(uint8_t data)
+{
+    return data == 0x00 || data == 0x7F || data == 0x80 || data == 0xFF;
+}
+
+void wait_units(uint32_t units)
+{
+    wait_ms(units * wr_num);
+}
+
+uint8_t send_instruction(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4)
+{
+    spi_exchange(b1);
+    spi_exchange(b2);
+    spi_exchange(b3);
+    return spi_exchange(b4);
+}
+
+uint8_t high_byte(uint32_t value) { return static_cast<uint8_t>(value >> 8); }
+uint8_t low_byte(uint32_t value) { return static_cast<uint8_t>(value); }
+
+// Whether a read-back taken at this poll (1 to write_polls) proves the write of data. Every
+// wait lasts at least what it asks, so the number of polls is a lower bound on the time since
+// the write instruction: a busy-lookalike byte is trusted from the poll that ends
+// busy_lookalike_units on, every other byte from the first.
+bool write_confirmed(unsigned poll, uint8_t data, uint8_t read_back)
+{
+    if (read_back != data)
+        return false;
+    return !looks_like_busy(data) || poll * poll_units >= busy_lookalike_units;
+}
+
+// The command byte of a lock/fuse key: the low 8 bits of the hexadecimal token after it. A
+// token that is no hexadecimal number stops the run before anything is sent: a guessed
+// command byte could write fuses the user never meant.
+uint8_t lock_fuse_command(int key_position)
+{
+    const char* token = require_argument(key_position, 1);
+    unsigned value = 0;
+    if (!hex_argument(token, &value)) {
+        static char message[200];
+        std::snprintf(message, sizeof message,
+                      "Key %s: command byte \"%s\" is not a hexadecimal number",
+                      command_tokens[key_position], token);
+        fatal_stop(message);
+    }
+    return static_cast<uint8_t>(value);
+}
+
+// The page of the flash that a page write addresses, in bytes. A power of two from 2 to 256
+// is the chip's own page; anything else (0, 1, a size no AVR has) keeps the 256-byte page.
+uint32_t flash_page_bytes()
+{
+    const uint16_t size = chip_record.size_Page;
+    const bool power_of_two = size >= 2 && size <= 256 && (size & (size - 1)) == 0;
+    return power_of_two ? size : 256;
+}
+
+}  // namespace
+
+void programming_enable()
+{
+    prepare_lines();
+    wait_units(enable_settle_units);
+    console_print("\n");
+    for (unsigned attempt = 0; attempt < enable_attempts; ++attempt) {
+        platform_cursor_to_column1();
+        console_print("Programming enable: %3u repetition", attempt);
+        // A positive pulse on RESET with SCK low: the AVR enters serial programming only when
+        // RESET goes low while SCK is already low.
+        set_sck(0);
+        set_d3(0);
+        set_reset(0);
+        wait_units(reset_low_units);
+        set_reset(1);
+        wait_units(reset_pulse_units);
+        set_reset(0);
+        set_d3(0);
+        wait_units(reset_low_again_units);
+
+        spi_exchange(0xAC);
+        spi_exchange(0x53);
+        // The chip echoes the second byte while the third goes out; nothing else counts.
+        if (spi_exchange(0x00) == enable_echo) {
+            spi_exchange(0x00);
+            wait_units(enabled_units);
+            return;
+        }
+        // Out of step: the fourth byte is not sent, and the next pulse starts afresh.
+    }
+    fatal_stop("Chip not found!");
+}
+
+void chip_erase()
+{
+    console_print("\nChip erase");
+    set_reset(0);
+    wait_units(reset_low_units);
+    set_sck(0);
+    send_instruction(0xAC, 0x80, 0x00, 0x00);
+    wait_units(erase_units);
+}
+
+uint8_t read_flash_byte(uint8_t high, uint16_t word_address)
+{
+    return send_instruction(high ? 0x28 : 0x20, high_byte(word_address), low_byte(word_address),
+                            0x00);
+}
+
+int load_flash_byte(uint8_t high, uint16_t word_address, uint8_t data)
+{
+    // A page size of 1 in the database asks for the address within a 128-word page buffer:
+    // only the low 7 bits of the word address are sent.
+    if (chip_record.size_Page == 1)
+        word_address &= 0x7F;
+    send_instruction(high ? 0x48 : 0x40, high_byte(word_address), low_byte(word_address), data);
+    if (chip_record.size_Page != 0)
+        return 1;   // into the page buffer; write_flash_page writes it to the flash
+
+    uint8_t last = 0;
+    for (unsigned poll = 1; poll <= write_polls; ++poll) {
+        wait_units(poll_units);
+        last = read_flash_byte(high, word_address);
+        if (write_confirmed(poll, data, last))
+            return 1;
+    }
+    const uint16_t byte_address = static_cast<uint16_t>(2u * word_address + (high ? 1 : 0));
+    console_print("\nError write : %4x %2x %2x", byte_address, data, last);
+    return 0;
+}
+
+void write_flash_page(uint32_t byte_address)
+{
+    const uint32_t page_start = byte_address & ~(flash_page_bytes() - 1);
+    const uint16_t page_word_address = static_cast<uint16_t>(page_start >> 1);
+    send_instruction(0x4C, high_byte(page_word_address), low_byte(page_word_address), 0x00);
+    wait_units(page_write_units);
+}
+
+uint8_t read_eeprom_byte(uint16_t address)
+{
+    return send_instruction(0xA0, high_byte(address), low_byte(address), 0x00);
+}
+
+int write_eeprom_byte(uint16_t address, uint8_t data)
+{
+    send_instruction(0xC0, high_byte(address), low_byte(address), data);
+    uint8_t last = 0;
+    for (unsigned poll = 1; poll <= write_polls; ++poll) {
+        wait_units(poll_units);
+        last = read_eeprom_byte(address);
+        if (write_confirmed(poll, data, last))
+            return 1;
+    }
+    console_print("\nAdress: %04x Write: %02x Read: %02x", address, data, last);
+    return 0;
+}
+
+uint8_t read_signature_byte(uint8_t index)
+{
+    return send_instruction(0x30, 0x00, index, 0x00);
+}
+
+uint8_t read_lock_fuse(int key_position)
+{
+    const uint8_t command = lock_fuse_command(key_position);
+    const uint8_t value = send_instruction(command, 0x00, 0x00, 0x00);
+    console_print("\nRead lock/fuse bit, cmd %02xh \n ", command);
+    // Bit 7's name stands two tokens after the key, bit 0's nine after. A name the block
+    // does not hold is shown as X, the name the help pages use for a bit without meaning.
+    for (unsigned bit = 0; bit < 8; ++bit) {
+        const char* name = key_argument(key_position, 2 + bit);
+        console_print("%s=%1x ", name ? name : "X", (value >> (7 - bit)) & 1);
+    }
+    return value;
+}
+
+void write_lock_fuse(int key_position)
+{
+    const uint8_t command = lock_fuse_command(key_position);
+    console_print("\nWrite lock/fuse bit %s, cmd ACh %02xh", command_tokens[key_position], command);
+    send_instruction(0xAC, command, 0x00, 0x00);
+    wait_units(lock_fuse_write_units);
+}

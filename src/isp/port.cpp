@@ -1,5 +1,18 @@
-// PLACEHOLDER until the port and line driver lands: keeps the run frame linking.
+// The parallel port and the interface lines: port selection, timing factors, the single lines,
+// the bit-level byte exchange, the set-up and release sequences and the delay primitive.
+//
+// The board drives the target through one bus transceiver. Every data-line change is one whole
+// write of line_image (the data register is never read back: on many ports it reads the pins,
+// not the latch), and SCK is the whole control register, written clk_num times per level.
 #include "isp/port.h"
+
+#include <cstdio>
+
+#include "command/command_file.h"
+#include "command/conversions.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "run/fatal_stop.h"
 
 uint8_t lpt_number = 0;
 uint16_t port_base = 0;
@@ -11,17 +24,193 @@ uint8_t line_image = 0;
 uint16_t clk_num = 0;
 uint16_t wr_num = 0;
 
-void select_port() {}
-void read_timing_keys() {}
-void write_line_image() {}
-uint8_t read_status() { return 0; }
-void set_sck(int) {}
-void set_reset(int) {}
-void set_d3(int) {}
-void set_d7(int) {}
-uint8_t read_miso(uint8_t acc) { return static_cast<uint8_t>(acc << 1); }
-uint8_t spi_exchange(uint8_t) { return 0; }
-void prepare_lines() {}
-void release_lines(bool) {}
-void wait_ms(uint32_t) {}
-void close_port() {}
+namespace {
+
+// Data register (base + 0).
+constexpr uint8_t data_mosi = 0x01;    // D0, pin 2: MOSI to the target
+constexpr uint8_t data_reset = 0x04;   // D2, pin 4: target RESET, 0 holds the chip in reset
+constexpr uint8_t data_d3 = 0x08;      // D3, pin 5: transceiver enable, 0 while programming
+constexpr uint8_t data_d7 = 0x80;      // D7, pin 9: transceiver enable, 0 while programming
+
+// Control register (base + 2), always written whole. Bit 2 (pin 16, nINIT, not inverted by
+// the port) is SCK; bits 0, 1 and 3 stay 0 so pins 1, 14 and 17 stay high, bit 4 keeps the
+// port interrupt off and bit 5 keeps the data lines driven.
+constexpr uint8_t control_sck_high = 0x04;
+constexpr uint8_t control_sck_low = 0x00;
+
+// Status register (base + 1): bit 4, pin 13 (SELECT, not inverted), is MISO.
+constexpr uint8_t status_miso = 0x10;
+
+// The highest port number the tool knows: LPT1 to LPT4, as the PC's table of ports has them.
+constexpr uint8_t last_lpt_number = 4;
+
+// A failed access means the device went away or was never ours: the run cannot go on. Kept
+// out of line so that the per-access path stays a call and a test. While a stop is already
+// releasing the lines its port writes are not checked: the stop is the end either way.
+[[gnu::cold, gnu::noinline]] void port_failed()
+{
+    if (stop_in_progress)
+        return;
+    static char message[512];
+    std::snprintf(message, sizeof message, "%s", platform_error());
+    // The port is not written again: the release would only fail the same way. It is still
+    // given back to the system.
+    platform_port_close();
+    port_selected = false;
+    fatal_stop(message);
+}
+
+void set_data_bit(uint8_t mask, int level)
+{
+    if (level)
+        line_image = static_cast<uint8_t>(line_image | mask);
+    else
+        line_image = static_cast<uint8_t>(line_image & ~mask);
+    write_line_image();
+}
+
+// "-CLK" and "-WR": "%u" into a 16-bit factor; absent, not a number or 0 all give 1.
+uint16_t timing_factor(const char* key)
+{
+    int position = find_key(key);
+    unsigned value = 0;
+    if (position != key_absent)
+        unsigned_argument(require_argument(position, 1), &value);
+    uint16_t factor = static_cast<uint16_t>(value);
+    return factor == 0 ? 1 : factor;
+}
+
+}  // namespace
+
+void select_port()
+{
+    int position = find_key("-P");
+    // The number keeps the low 8 bits of the 16-bit decimal conversion: "-P 257" is port 1.
+    lpt_number = position == key_absent
+                     ? 1
+                     : static_cast<uint8_t>(decimal_argument(require_argument(position, 1)));
+    port_base = lpt_number >= 1 && lpt_number <= last_lpt_number ? platform_lpt_base(lpt_number)
+                                                                  : 0;
+    port_data = port_base;
+    port_status = static_cast<uint16_t>(port_base + port_offset_status);
+    port_control = static_cast<uint16_t>(port_base + port_offset_control);
+    console_print("\n\nLPT%1x: Base=%3x Out=%x  In=%x Cntr=%x \n", lpt_number, port_base,
+                  port_data, port_status, port_control);
+
+    // No port behind the number: stop here rather than bit-bang addresses that belong to
+    // something else, or spend 32 reset pulses on nothing. port_selected stays false, so the
+    // stop writes nothing to any port.
+    if (port_base == 0) {
+        static char message[160];
+        std::snprintf(message, sizeof message,
+                      "There is no parallel port LPT%u: give -P the number (1 to %u) of a port "
+                      "this computer has",
+                      lpt_number, last_lpt_number);
+        fatal_stop(message);
+    }
+    if (!platform_port_open(lpt_number)) {
+        static char message[512];
+        std::snprintf(message, sizeof message, "%s", platform_error());
+        fatal_stop(message);
+    }
+    port_selected = true;
+}
+
+void read_timing_keys()
+{
+    clk_num = timing_factor("-CLK");
+    wr_num = timing_factor("-WR");
+}
+
+void write_line_image()
+{
+    if (!platform_port_write(port_offset_data, line_image))
+        port_failed();
+}
+
+uint8_t read_status()
+{
+    uint8_t value = 0;
+    if (!platform_port_read(port_offset_status, &value))
+        port_failed();
+    return value;
+}
+
+void set_sck(int level)
+{
+    // The level is held for clk_num writes: the port's own write time is the clock's unit.
+    const uint8_t value = level ? control_sck_high : control_sck_low;
+    for (unsigned i = 0; i < clk_num; ++i)
+        if (!platform_port_write(port_offset_control, value))
+            port_failed();
+}
+
+void set_reset(int level) { set_data_bit(data_reset, level); }
+void set_d3(int level) { set_data_bit(data_d3, level); }
+void set_d7(int level) { set_data_bit(data_d7, level); }
+
+uint8_t read_miso(uint8_t acc)
+{
+    acc = static_cast<uint8_t>(acc << 1);
+    if (read_status() & status_miso)
+        acc |= 1;
+    return acc;
+}
+
+uint8_t spi_exchange(uint8_t out)
+{
+    if (platform_interrupted())
+        interrupted_stop();
+    uint8_t result = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        // MOSI changes only while SCK is low and is stable for clk_num writes before the
+        // rising edge; the AVR samples MOSI on the rising edge and shifts MISO out on the
+        // falling one, so MISO is read between the two.
+        set_sck(0);
+        line_image = static_cast<uint8_t>((line_image & ~data_mosi) | ((out & 0x80) ? data_mosi : 0));
+        out = static_cast<uint8_t>(out << 1);
+        write_line_image();
+        set_sck(0);
+        set_sck(1);
+        result = read_miso(result);
+        set_sck(0);
+    }
+    return result;
+}
+
+void prepare_lines()
+{
+    line_image = 0;
+    set_d7(1);
+    set_sck(0);
+    set_reset(1);
+    set_d3(0);
+    set_d7(0);
+}
+
+void release_lines(bool settle)
+{
+    set_d3(1);
+    set_reset(1);
+    if (settle)
+        wait_ms(50u * wr_num);
+    set_d7(1);
+}
+
+void wait_ms(uint32_t n)
+{
+    if (n == 0)
+        return;
+    platform_wait_ms(n);
+    if (platform_interrupted() && !stop_in_progress)
+        interrupted_stop();
+}
+
+void close_port()
+{
+    // After this nothing may reach the port, not even a later fatal stop's release.
+    if (!port_selected)
+        return;
+    platform_port_close();
+    port_selected = false;
+}
