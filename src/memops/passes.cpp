@@ -1,17 +1,18 @@
-// PLACEHOLDER until the memory passes land.
+// What every memory pass shares: the handles of the pass's open file, the verification
+// result the run's exit status reports, and the progress line.
 #include "memops/passes.h"
+
+#include "platform/console.h"
+#include "platform/platform.h"
 
 FILE* dump_file = nullptr;
 FILE* image_file = nullptr;
 bool verify_differences_found = false;
 
-void show_progress(const char*, const char*, uint32_t) {}
-void save_flash(const char*) {}
-void save_eeprom(const char*) {}
-void check_flash_erased() {}
-void check_eeprom_erased() {}
-void program_flash() {}
-void program_eeprom() {}
-void verify_flash() {}
-void verify_eeprom() {}
-void report_count_error(uint32_t) {}
+// Drawn over the current row from column 1 with no line end, so every update covers the one
+// before it; the count's fixed width keeps the line's length while the count grows.
+void show_progress(const char* label, const char* name, uint32_t count)
+{
+    platform_cursor_to_column1();
+    console_print("%s %s %7lu bytes", label, name, static_cast<unsigned long>(count));
+}

@@ -7,6 +7,15 @@
 // fopen, remembering the file and its name. nullptr when it cannot be opened.
 FILE* open_file(const char* name, const char* mode);
 
+// Remembers a file opened by other means under the name the user gave it. While temp_path is
+// not empty the file's bytes live in that temporary file, which is removed when the run
+// closes the file before commit_temp_file has been called (a stopped or failed dump leaves
+// the user's file as it was).
+void register_open_file(FILE* file, const char* name, const char* temp_path);
+
+// The temporary file has been renamed onto the user's name: closing no longer removes it.
+void commit_temp_file(FILE* file);
+
 // Closes one file opened with open_file. False when the close failed.
 bool close_file(FILE* file);
 

@@ -1,0 +1,107 @@
+// Dump files. A dump taken before programming is the user's only copy of what the chip held,
+// so a dump that stops half way (a full disk, a fatal stop, Ctrl-C) must leave the user's
+// earlier file as it was, never a short file that looks like a complete image. The bytes go
+// into a temporary file in the same directory (a rename is atomic only within one file
+// system) and the rename onto the user's name comes after fsync.
+#include "memops/dump_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "memops/pass_common.h"
+#include "run/open_files.h"
+
+namespace {
+
+// The dump being written: its temporary file and the path the rename puts it at. An empty
+// temp_path means the dump goes straight into its target, a device or a pipe that a rename
+// must never replace.
+std::string temp_path;
+std::string target_path;
+
+// What fopen "wb" gives a new file.
+mode_t new_file_mode()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// A rename only reaches the disk with its directory.
+void sync_directory_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+}  // namespace
+
+FILE* create_dump_file(const char* name)
+{
+    temp_path.clear();
+    target_path = name;
+
+    struct stat existing;
+    bool exists = stat(name, &existing) == 0;
+    if (exists) {
+        // A read-only file must not be replaced behind its owner's back by the rename.
+        if (S_ISDIR(existing.st_mode) || access(name, W_OK) != 0)
+            return nullptr;
+        if (!S_ISREG(existing.st_mode))
+            return open_file(name, "wb");
+        // Through a symbolic link the rename replaces the file it points to, not the link.
+        char resolved[PATH_MAX];
+        if (realpath(name, resolved) == nullptr)
+            return nullptr;
+        target_path = resolved;
+    }
+
+    size_t slash = target_path.rfind('/');
+    size_t base = slash == std::string::npos ? 0 : slash + 1;
+    std::string pattern = target_path.substr(0, base) + "." + target_path.substr(base) + ".XXXXXX";
+    int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return nullptr;
+    // The replaced file keeps its owner (when a tool run as root is allowed to) and its mode.
+    if (exists && fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        // Not our file to give away: it then belongs to whoever ran the tool.
+    }
+    mode_t mode = exists ? existing.st_mode & 07777 : new_file_mode();
+    FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        close(fd);
+        unlink(pattern.c_str());
+        return nullptr;
+    }
+    temp_path = pattern;
+    register_open_file(file, name, temp_path.c_str());
+    return file;
+}
+
+void dump_write_failed(const char* name)
+{
+    stop_on_file_error("Cannot write file", name);
+}
+
+void commit_dump_file(FILE* file, const char* name)
+{
+    if (std::fflush(file) != 0 || std::ferror(file))
+        dump_write_failed(name);
+    if (temp_path.empty())
+        return;
+    if (fsync(fileno(file)) != 0 || std::rename(temp_path.c_str(), target_path.c_str()) != 0)
+        dump_write_failed(name);
+    commit_temp_file(file);
+    temp_path.clear();
+    sync_directory_of(target_path);
+}
