@@ -1,9 +1,93 @@
-// PLACEHOLDER until identification lands.
+// Identification: the chip's signature bytes, then the first record of the chip database
+// named by "-CFG" that the "-T" name or the signature picks.
 #include "chipdb/identify.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "chipdb/chip_record_reader.h"
+#include "command/command_file.h"
+#include "isp/instructions.h"
+#include "platform/console.h"
+#include "run/fatal_stop.h"
+#include "run/open_files.h"
 
 uint8_t code_firm = 0;
 uint8_t code_rom = 0;
 uint8_t code_chip = 0;
 chip_description chip_record = {};
 
-void identify_chip() {}
+namespace {
+
+// A record whose value does not fit its field cannot bound the memory passes: stop and say
+// which record it is, by its place in the file and its line, so the user can mend it.
+[[noreturn]] void stop_on_unusable_record(const chip_source& source, unsigned record)
+{
+    static char message[200];
+    if (source.fault == record_fault::type_too_long || source.fault == record_fault::type_holds_zero)
+        std::snprintf(message, sizeof message, "Config file record %u, line %u: %s", record,
+                      source.line, record_fault_text(source.fault));
+    else
+        std::snprintf(message, sizeof message, "Config file record %u, line %u, %s: %s", record,
+                      source.line, chip_record.type, record_fault_text(source.fault));
+    fatal_stop(message);
+}
+
+// The codes the chip gave, so that a chip without a record can be added to the database.
+[[noreturn]] void stop_not_in_database()
+{
+    console_print("\n          Code firm: %02x", code_firm);
+    console_print("\n          Code ROM : %02x", code_rom);
+    console_print("\n          Code chip: %02x", code_chip);
+    fatal_stop("Type chip is not data base!");
+}
+
+bool signature_matches(const chip_description& record)
+{
+    return record.id0 == code_firm && record.id2 == code_chip && record.id1 == code_rom;
+}
+
+}  // namespace
+
+void identify_chip()
+{
+    // The chip is asked first, so that its codes are known whatever the command file lacks.
+    code_firm = read_signature_byte(0);
+    code_rom = read_signature_byte(1);
+    code_chip = read_signature_byte(2);
+
+    int cfg = find_key("-CFG");
+    if (cfg == key_absent)
+        fatal_stop("Not config file");
+    const char* database_name = require_argument(cfg, 1);
+    console_print("\nConfig  file: %s", database_name);
+
+    int t = find_key("-T");
+    const char* named_type = t == key_absent ? nullptr : require_argument(t, 1);
+
+    // Left open on every stop below: the fatal stop closes it with all other files.
+    FILE* database = open_file(database_name, "r");
+    if (database == nullptr)
+        fatal_stop("Opening config file!");
+
+    // Each record is read over chip_record in place: the fields that a record cut short does
+    // not reach keep the values of the record before it, and the first record starts from 0.
+    chip_source source = chip_source_of_file(database);
+    for (unsigned record = 1;; ++record) {
+        int fields = read_chip_record(source, &chip_record);
+        if (source.fault != record_fault::none)
+            stop_on_unusable_record(source, record);
+        if (fields == 0)
+            stop_not_in_database();
+        if (named_type != nullptr && std::strcmp(chip_record.type, named_type) == 0)
+            break;
+        if (signature_matches(chip_record))
+            break;
+    }
+
+    console_print("\n %02x %02x %02x %s ROM: %lu EEPROM: %u PAGE: %u", code_firm, code_rom,
+                  code_chip, chip_record.type, static_cast<unsigned long>(chip_record.size_Flash),
+                  static_cast<unsigned>(chip_record.size_EEPROM),
+                  static_cast<unsigned>(chip_record.size_Page));
+    close_file(database);
+}
