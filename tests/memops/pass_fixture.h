@@ -1,0 +1,53 @@
+// Shared set-up of the memory-pass tests: a selected port, timing factors of 1 and a chip
+// record of the sizes a case needs, on the recording backend.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chipdb/identify.h"
+#include "isp/port.h"
+#include "platform/recorder/recorder.h"
+#include "support/run_state.h"
+
+inline void start_pass(uint32_t size_flash, uint16_t size_eeprom, uint16_t size_page = 0)
+{
+    reset_run_state();
+    port_selected = true;
+    clk_num = 1;
+    wr_num = 1;
+    chip_record.size_Flash = size_flash;
+    chip_record.size_EEPROM = size_eeprom;
+    chip_record.size_Page = size_page;
+}
+
+// Without a board, each read instruction answers with one of these bytes, in order, in its
+// fourth byte; the first three bytes shift in zeros.
+inline void script_chip_reads(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> miso;
+    miso.reserve(bytes.size() * 4);
+    for (uint8_t byte : bytes)
+        miso.insert(miso.end(), {0, 0, 0, byte});
+    recorder_push_miso_bytes(miso);
+}
+
+// The console of a pass's progress lines from 0 to size: one line at every multiple of 512
+// and a closing one, each drawn from column 1.
+inline std::string progress_lines(const std::string& label, const std::string& name, uint32_t size)
+{
+    std::string text;
+    char line[160];
+    for (uint32_t count = 0; count < size; count += 512) {
+        std::snprintf(line, sizeof line, "\r%s %s %7lu bytes", label.c_str(), name.c_str(),
+                      static_cast<unsigned long>(count));
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "\r%s %s %7lu bytes", label.c_str(), name.c_str(),
+                  static_cast<unsigned long>(size));
+    return text + line;
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& directory);
