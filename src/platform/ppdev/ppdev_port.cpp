@@ -1,15 +1,170 @@
-// PLACEHOLDER until the ppdev backend lands.
-#include "platform/linux/signals.h"
+// The parallel port through Linux's ppdev driver: port n is /dev/parport{n-1}, its base
+// address is read from /proc, and every register access of the tool is one ioctl. No I/O
+// address is touched directly, so the tool needs no root and reaches PCI/PCIe ports as well.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "platform/platform.h"
+#include "platform/ppdev/ppdev_ioctl.h"
+#include "platform/ppdev/ppdev_paths.h"
 
-#include <cstdlib>
+namespace {
 
-void platform_start(int&, char**&) { install_interrupt_handlers(); }
-void platform_exit(int status) { std::exit(status); }
-uint16_t platform_lpt_base(uint8_t) { return 0; }
-bool platform_port_open(uint8_t) { return true; }
-bool platform_port_write(unsigned, uint8_t) { return true; }
-bool platform_port_read(unsigned, uint8_t* value) { *value = 0; return true; }
-void platform_port_close() {}
-const char* platform_error() { return ""; }
-void platform_wait_ms(uint32_t) {}
+int device = -1;
+bool claimed = false;      // PPCLAIM succeeded: the port must be released
+bool driving = false;      // claimed and set to drive the data lines: ready for accesses
+std::string device_path;
+char error_text[512] = "";
+
+// The reason of a failure, in the words of this driver's situation.
+const char* reason(int error)
+{
+    switch (error) {
+    case ENOENT: return "no such device node";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENXIO:
+    case ENODEV: return "no such port";
+    case EBUSY: return "the port is busy";
+    default: return std::strerror(error);
+    }
+}
+
+// The hint for a failure's errno: what the user can do about it.
+const char* what_to_try(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return "the parallel port drivers are not loaded: try 'sudo modprobe parport_pc ppdev', "
+               "and check the port number given with -P";
+    case EACCES:
+    case EPERM:
+        return "add your user to the group that owns the device, usually lp "
+               "('sudo usermod -aG lp $USER'), then log in again";
+    case ENXIO:
+    case ENODEV:
+        return "no parallel port is behind this device: check -P, and 'dmesg | grep parport' "
+               "for the ports the kernel found";
+    case EBUSY:
+        return "another driver or program holds the port: unload the printer driver "
+               "('sudo modprobe -r lp') or end the other program";
+    default:
+        return "check that the port is still present ('dmesg | grep parport')";
+    }
+}
+
+void set_error(const char* action, int error)
+{
+    std::snprintf(error_text, sizeof error_text, "Cannot %s %s: %s; %s", action,
+                  device_path.c_str(), reason(error), what_to_try(error));
+}
+
+// Claiming the port restores the driver's saved control register, which raises SCK, so it
+// waits for the first register access of the tool. On DOS control bit 5 chose the direction
+// of the data lines; under ppdev it is set apart, once, to drive them.
+bool claim()
+{
+    if (claimed)
+        return false;   // a claim that could not set the direction is not tried again
+    if (ppdev_ioctl(device, ppdev_claim, nullptr) < 0) {
+        set_error("claim", errno);
+        return false;
+    }
+    claimed = true;
+    int forward = 0;
+    if (ppdev_ioctl(device, ppdev_datadir, &forward) < 0) {
+        set_error("drive the data lines of", errno);
+        return false;
+    }
+    driving = true;
+    return true;
+}
+
+bool ready()
+{
+    if (device < 0) {
+        std::snprintf(error_text, sizeof error_text, "The parallel port is not open");
+        return false;
+    }
+    return driving || claim();
+}
+
+}  // namespace
+
+uint16_t platform_lpt_base(uint8_t lpt_number)
+{
+    // Port 0 and a port the kernel does not list have no base: the table entry 0.
+    if (lpt_number == 0)
+        return 0;
+    FILE* file = std::fopen(ppdev_base_addr_path(lpt_number).c_str(), "r");
+    if (file == nullptr)
+        return 0;
+    // The entry holds the base and the extended base in decimal; the first is the base.
+    unsigned long base = 0;
+    if (std::fscanf(file, "%lu", &base) != 1)
+        base = 0;
+    std::fclose(file);
+    return static_cast<uint16_t>(base);
+}
+
+bool platform_port_open(uint8_t lpt_number)
+{
+    platform_port_close();
+    device_path = ppdev_device_path(lpt_number);
+    device = open(device_path.c_str(), O_RDWR | O_CLOEXEC);
+    if (device < 0) {
+        set_error("open", errno);
+        return false;
+    }
+    return true;
+}
+
+bool platform_port_write(unsigned offset, uint8_t value)
+{
+    if (!ready())
+        return false;
+    const unsigned long request = offset == port_offset_data ? ppdev_wdata : ppdev_wcontrol;
+    if (ppdev_ioctl(device, request, &value) < 0) {
+        set_error(offset == port_offset_data ? "write the data register of"
+                                             : "write the control register of",
+                  errno);
+        return false;
+    }
+    return true;
+}
+
+bool platform_port_read(unsigned, uint8_t* value)
+{
+    if (!ready())
+        return false;
+    unsigned char status = 0;
+    if (ppdev_ioctl(device, ppdev_rstatus, &status) < 0) {
+        set_error("read the status register of", errno);
+        return false;
+    }
+    *value = status;
+    return true;
+}
+
+void platform_port_close()
+{
+    if (device < 0)
+        return;
+    // Closing would release the port too; releasing first lets a failure be seen.
+    if (claimed && ppdev_ioctl(device, ppdev_release, nullptr) < 0)
+        set_error("release", errno);
+    close(device);
+    device = -1;
+    claimed = false;
+    driving = false;
+}
+
+const char* platform_error()
+{
+    return error_text;
+}

@@ -1,0 +1,379 @@
+// The ppdev backend's own code against a stand-in driver: which files it opens, which
+// requests it makes and when, and what it tells the user when the system says no.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ioctl_stand_in.h"
+#include "isp/port.h"
+#include "platform/platform.h"
+#include "platform/ppdev/ppdev_ioctl.h"
+#include "platform/ppdev/ppdev_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory standing in for /dev and /proc/sys/dev/parport, with device nodes made
+// as plain files (ppdev_ioctl is the stand-in, so nothing ever reaches them).
+class ppdev_backend : public ::testing::Test {
+protected:
+    fs::path root;
+
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "kestrel-ppdev-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        fs::create_directories(root / "dev");
+        fs::create_directories(root / "proc");
+        ppdev_set_paths((root / "dev" / "parport").c_str(), (root / "proc" / "parport").c_str());
+        stand_in_reset();
+        platform_port_close();
+    }
+
+    void TearDown() override
+    {
+        platform_port_close();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    void make_device(unsigned index)
+    {
+        std::ofstream(root / "dev" / ("parport" + std::to_string(index)));
+    }
+
+    void make_base_addr(unsigned index, const std::string& contents)
+    {
+        fs::path dir = root / "proc" / ("parport" + std::to_string(index));
+        fs::create_directories(dir);
+        std::ofstream(dir / "base-addr") << contents;
+    }
+
+    std::string device_name(unsigned index)
+    {
+        return (root / "dev" / ("parport" + std::to_string(index))).string();
+    }
+};
+
+std::vector<unsigned long> requests()
+{
+    std::vector<unsigned long> list;
+    for (const ioctl_call& call : stand_in_calls())
+        list.push_back(call.request);
+    return list;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__)
+// On the machines with the generic ioctl encoding the numbers are the ones the kernel
+// documents; a wrong size or number here would reach a different request of the driver.
+TEST(ppdev_requests, have_the_numbers_of_the_generic_encoding)
+{
+    EXPECT_EQ(ppdev_rstatus, 0x80017081ul);
+    EXPECT_EQ(ppdev_wcontrol, 0x40017084ul);
+    EXPECT_EQ(ppdev_wdata, 0x40017086ul);
+    EXPECT_EQ(ppdev_claim, 0x708Bul);
+    EXPECT_EQ(ppdev_release, 0x708Cul);
+    EXPECT_EQ(ppdev_datadir, 0x40047090ul);
+}
+#endif
+
+struct base_case {
+    const char* name;
+    uint8_t lpt_number;
+    const char* contents;   // nullptr: no entry for the port
+    uint16_t base;
+};
+
+class ppdev_base_addr : public ppdev_backend, public ::testing::WithParamInterface<base_case> {};
+
+// Port n is parport{n-1}; the first decimal number of its entry is the base.
+TEST_P(ppdev_base_addr, is_the_first_number_of_the_proc_entry)
+{
+    const base_case& c = GetParam();
+    if (c.contents)
+        make_base_addr(c.lpt_number - 1u, c.contents);
+    // A neighbour's entry must not be taken for the port's own.
+    make_base_addr(7, "1000\t1400\n");
+    EXPECT_EQ(platform_lpt_base(c.lpt_number), c.base);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    entries, ppdev_base_addr,
+    ::testing::Values(base_case{"lpt1_onboard", 1, "888\t1912\n", 0x378},
+                      base_case{"lpt2_single_number", 2, "632\n", 0x278},
+                      base_case{"lpt3_pcie_card", 3, "53264\t53256\n", 0xD010},
+                      base_case{"no_entry", 1, nullptr, 0},
+                      base_case{"empty_entry", 2, "", 0},
+                      base_case{"not_a_number", 1, "none\n", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ppdev_backend, port_number_0_has_no_base)
+{
+    make_base_addr(0, "888\n");
+    EXPECT_EQ(platform_lpt_base(0), 0);
+}
+
+TEST_F(ppdev_backend, missing_device_node_names_the_device_and_the_modules)
+{
+    EXPECT_FALSE(platform_port_open(1));
+    std::string error = platform_error();
+    EXPECT_TRUE(contains(error, device_name(0))) << error;
+    EXPECT_TRUE(contains(error, "no such device node")) << error;
+    EXPECT_TRUE(contains(error, "modprobe parport_pc ppdev")) << error;
+    EXPECT_TRUE(stand_in_calls().empty());
+}
+
+// A device the user may not open. Root opens anything, so the check runs in a child that
+// gives up root first when it has it.
+TEST_F(ppdev_backend, permission_denied_names_the_device_and_the_lp_group)
+{
+    make_device(1);
+    fs::permissions(device_name(1), fs::perms::none);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                std::_Exit(3);
+            if (platform_port_open(2))
+                std::_Exit(4);
+            std::string error = platform_error();
+            bool told = contains(error, device_name(1)) && contains(error, "permission denied") &&
+                        contains(error, "group") && contains(error, "lp");
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::_Exit(told ? 0 : 5);
+        },
+        ::testing::ExitedWithCode(0), "permission denied");
+}
+
+TEST_F(ppdev_backend, claims_at_the_first_access_only_then_drives_the_data_lines)
+{
+    make_device(0);
+    ASSERT_TRUE(platform_port_open(1)) << platform_error();
+    // Opening does not claim: a claim restores the driver's control register and raises SCK.
+    EXPECT_TRUE(stand_in_calls().empty());
+
+    ASSERT_TRUE(platform_port_write(port_offset_control, 0x00));
+    ASSERT_TRUE(platform_port_write(port_offset_data, 0x80));
+    std::vector<ioctl_call> calls = stand_in_calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].request, ppdev_claim);
+    EXPECT_EQ(calls[1].request, ppdev_datadir);
+    EXPECT_EQ(calls[1].value, 0);
+    EXPECT_EQ(calls[2].request, ppdev_wcontrol);
+    EXPECT_EQ(calls[2].value, 0x00);
+    EXPECT_EQ(calls[3].request, ppdev_wdata);
+    EXPECT_EQ(calls[3].value, 0x80);
+    // All on the one device opened for the port.
+    for (const ioctl_call& call : calls)
+        EXPECT_EQ(call.fd, calls[0].fd);
+    EXPECT_GE(fcntl(calls[0].fd, F_GETFD), 0);
+}
+
+TEST_F(ppdev_backend, status_read_is_one_request_and_returns_the_register)
+{
+    make_device(0);
+    ASSERT_TRUE(platform_port_open(1));
+    ASSERT_TRUE(platform_port_write(port_offset_data, 0x04));
+    stand_in_reset();
+    stand_in_set_status(0x5F);
+    uint8_t status = 0;
+    ASSERT_TRUE(platform_port_read(port_offset_status, &status));
+    EXPECT_EQ(status, 0x5F);
+    EXPECT_EQ(requests(), std::vector<unsigned long>{ppdev_rstatus});
+}
+
+TEST_F(ppdev_backend, close_releases_a_claimed_port_then_closes_the_device)
+{
+    make_device(0);
+    ASSERT_TRUE(platform_port_open(1));
+    ASSERT_TRUE(platform_port_write(port_offset_data, 0x8C));
+    int fd = stand_in_calls().front().fd;
+    platform_port_close();
+    EXPECT_EQ(requests().back(), ppdev_release);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
+    // Nothing reaches the device after it has been given back.
+    stand_in_reset();
+    EXPECT_FALSE(platform_port_write(port_offset_data, 0x00));
+    EXPECT_TRUE(stand_in_calls().empty());
+}
+
+TEST_F(ppdev_backend, close_without_any_access_does_not_release)
+{
+    make_device(0);
+    ASSERT_TRUE(platform_port_open(1));
+    platform_port_close();
+    EXPECT_TRUE(stand_in_calls().empty());
+}
+
+struct claim_failure {
+    const char* name;
+    int error;
+    const char* reason;
+    const char* hint;
+};
+
+class ppdev_claim_failure : public ppdev_backend,
+                            public ::testing::WithParamInterface<claim_failure> {};
+
+// The claim is where a node without a port behind it, or a port another driver holds, shows.
+TEST_P(ppdev_claim_failure, stops_the_first_access_with_the_reason)
+{
+    const claim_failure& c = GetParam();
+    make_device(0);
+    ASSERT_TRUE(platform_port_open(1));
+    stand_in_fail(ppdev_claim, c.error);
+    EXPECT_FALSE(platform_port_write(port_offset_data, 0x80));
+    std::string error = platform_error();
+    EXPECT_TRUE(contains(error, "claim " + device_name(0))) << error;
+    EXPECT_TRUE(contains(error, c.reason)) << error;
+    EXPECT_TRUE(contains(error, c.hint)) << error;
+    // Nothing is written to a port that is not ours, and nothing is released either.
+    EXPECT_EQ(requests(), std::vector<unsigned long>{ppdev_claim});
+    platform_port_close();
+    EXPECT_EQ(requests(), std::vector<unsigned long>{ppdev_claim});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    errors, ppdev_claim_failure,
+    ::testing::Values(claim_failure{"enxio", ENXIO, "no such port", "-P"},
+                      claim_failure{"ebusy", EBUSY, "busy", "modprobe -r lp"},
+                      claim_failure{"eacces", EACCES, "permission denied", "lp"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A port that cannot be set to drive its data lines is not written at all: the outputs could
+// be floating. It was claimed, so it is still released.
+TEST_F(ppdev_backend, data_direction_failure_refuses_accesses_and_still_releases)
+{
+    make_device(0);
+    ASSERT_TRUE(platform_port_open(1));
+    stand_in_fail(ppdev_datadir, EINVAL);
+    EXPECT_FALSE(platform_port_write(port_offset_data, 0x80));
+    EXPECT_FALSE(platform_port_write(port_offset_data, 0x80));
+    EXPECT_TRUE(contains(platform_error(), "drive the data lines of " + device_name(0)));
+    platform_port_close();
+    EXPECT_EQ(requests(), (std::vector<unsigned long>{ppdev_claim, ppdev_datadir, ppdev_release}));
+}
+
+TEST_F(ppdev_backend, failed_access_reports_the_register_and_the_device)
+{
+    make_device(0);
+    ASSERT_TRUE(platform_port_open(1));
+    stand_in_fail(ppdev_wcontrol, EIO);
+    EXPECT_FALSE(platform_port_write(port_offset_control, 0x04));
+    std::string error = platform_error();
+    EXPECT_TRUE(contains(error, "control register of " + device_name(0))) << error;
+    EXPECT_TRUE(contains(error, "Input/output error")) << error;
+}
+
+// The line driver on the real backend: one request per access of the wire, nothing more (no
+// read of the data register, no read-modify-write).
+TEST_F(ppdev_backend, one_request_per_access_of_a_byte_exchange)
+{
+    make_device(0);
+    ASSERT_TRUE(platform_port_open(1));
+    clk_num = 1;
+    line_image = 0x00;
+    stand_in_set_status(0x10);   // MISO high throughout
+    EXPECT_EQ(spi_exchange(0xAC), 0xFF);
+
+    std::vector<ioctl_call> calls = stand_in_calls();
+    ASSERT_EQ(calls.size(), 2u + 8u * 6u);
+    EXPECT_EQ(calls[0].request, ppdev_claim);
+    EXPECT_EQ(calls[1].request, ppdev_datadir);
+    const int mosi[8] = {1, 0, 1, 0, 1, 1, 0, 0};
+    for (int bit = 0; bit < 8; ++bit) {
+        const ioctl_call* c = &calls[2 + 6 * bit];
+        EXPECT_EQ(c[0].request, ppdev_wcontrol);
+        EXPECT_EQ(c[0].value, 0x00);
+        EXPECT_EQ(c[1].request, ppdev_wdata);
+        EXPECT_EQ(c[1].value, mosi[bit]);
+        EXPECT_EQ(c[2].request, ppdev_wcontrol);
+        EXPECT_EQ(c[2].value, 0x00);
+        EXPECT_EQ(c[3].request, ppdev_wcontrol);
+        EXPECT_EQ(c[3].value, 0x04);
+        EXPECT_EQ(c[4].request, ppdev_rstatus);
+        EXPECT_EQ(c[5].request, ppdev_wcontrol);
+        EXPECT_EQ(c[5].value, 0x00);
+    }
+}
+
+TEST(ppdev_wait, waits_at_least_the_time_asked_on_the_monotonic_clock)
+{
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    platform_wait_ms(30);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    long elapsed_us = (end.tv_sec - start.tv_sec) * 1000000L + (end.tv_nsec - start.tv_nsec) / 1000;
+    EXPECT_GE(elapsed_us, 30000);
+}
+
+void on_alarm(int) {}
+
+// A signal that is no interrupt (here SIGALRM, without SA_RESTART) wakes the sleep early;
+// the wait goes on to its full length.
+TEST(ppdev_wait, resumes_after_a_signal_that_is_no_interrupt)
+{
+    struct sigaction action = {};
+    action.sa_handler = on_alarm;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    itimerval timer = {};
+    timer.it_value.tv_usec = 10000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    platform_wait_ms(60);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    long elapsed_us = (end.tv_sec - start.tv_sec) * 1000000L + (end.tv_nsec - start.tv_nsec) / 1000;
+    EXPECT_GE(elapsed_us, 60000);
+}
+
+// Starts the tool's signal handling, has SIGINT arrive 20 ms into a 5 s wait, and exits 0
+// when the wait came back early with the run marked interrupted.
+[[noreturn]] void wait_through_an_interrupt()
+{
+    int argc = 1;
+    char name[] = "kestrel";
+    char* args[] = {name, nullptr};
+    char** argv = args;
+    platform_start(argc, argv);
+    signal(SIGALRM, [](int) { raise(SIGINT); });
+    itimerval timer = {};
+    timer.it_value.tv_usec = 20000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    platform_wait_ms(5000);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    bool early = end.tv_sec - start.tv_sec < 2;
+    std::_Exit(early && platform_interrupted() ? 0 : 1);
+}
+
+// Ctrl-C ends a long wait at once (in a child: the interrupt flag stays set for the process).
+TEST(ppdev_wait, returns_early_when_the_run_is_interrupted)
+{
+    EXPECT_EXIT(wait_through_an_interrupt(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
