@@ -25,6 +25,17 @@ TEST(count_error, shows_the_count_and_sounds_two_unscaled_rounds_of_silence_and_
     }
 }
 
+TEST(count_error, ctrl_c_during_the_alarm_silences_the_speaker_and_stops_the_run)
+{
+    start_pass(8192, 512);
+    recorder_interrupt_after(1);
+    write_line_image();   // the access from which on the run counts as interrupted
+    EXPECT_EQ(exit_status_of([] { report_count_error(1); }), 1);
+    std::vector<std::string> trace = recorder_trace_of("ST");
+    EXPECT_EQ(trace, (std::vector<std::string>{"S 2000", "T 0"}));
+    EXPECT_NE(recorder_console().find("\nError: Interrupted"), std::string::npos);
+}
+
 TEST(count_error, counts_above_16_bits_are_shown_whole)
 {
     start_pass(131072, 4096);
