@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ struct reader_case {
     std::string text;
     outcomes expected;
 };
+
+void PrintTo(const reader_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class record_reader : public ::testing::TestWithParam<reader_case> {};
 

@@ -1,0 +1,251 @@
+// identify_chip on the recording backend: the chip's signature comes in on MISO, the database
+// is a file, and the console shows what the user sees.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chipdb/identify.h"
+#include "isp/port.h"
+#include "platform/recorder/recorder.h"
+#include "run/open_files.h"
+#include "support/run_state.h"
+
+namespace {
+
+using signature = std::array<uint8_t, 3>;
+
+const std::string press_enter = "\nPress Enter for HELP or any key for exit...";
+
+// Each Read Signature Byte instruction returns four bytes; the chip's answer is the fourth.
+void chip_answers(const signature& bytes)
+{
+    std::vector<uint8_t> miso;
+    for (uint8_t byte : bytes)
+        miso.insert(miso.end(), {0x00, 0x00, 0x00, byte});
+    recorder_push_miso_bytes(miso);
+}
+
+// Runs identify_chip with these tokens and that chip; returns the exit status (-1: it
+// returned).
+int identify(const std::vector<std::string>& tokens, const signature& chip)
+{
+    reset_run_state();
+    clk_num = 1;
+    wr_num = 1;
+    set_tokens(tokens);
+    chip_answers(chip);
+    return exit_status_of([] { identify_chip(); });
+}
+
+std::string database_with(const std::string& contents)
+{
+    std::string path = temp_path("avr.cfg");
+    write_file(path, contents);
+    return path;
+}
+
+std::string not_in_database(const std::string& codes)
+{
+    return codes + "\nError: Type chip is not data base!" + press_enter;
+}
+
+std::string codes(const char* firm, const char* rom, const char* chip)
+{
+    return std::string("\n          Code firm: ") + firm + "\n          Code ROM : " + rom +
+           "\n          Code chip: " + chip;
+}
+
+const std::string example_database =
+    "1e 93 01 AT90S8515 8192    512    0\r\n"
+    "1e 97 01 ATmega103 131072  4096   256\r\n"
+    "1e 93 07 ATmega8   8192    512    64\r\n";
+
+const std::string s8515_line = "\n 1e 93 01 AT90S8515 ROM: 8192 EEPROM: 512 PAGE: 0";
+const std::string m8_line = "\n 1e 93 07 ATmega8 ROM: 8192 EEPROM: 512 PAGE: 64";
+
+struct identify_case {
+    const char* name;
+    std::string database;
+    std::vector<std::string> more_keys;   // after "-CFG" and its file
+    signature chip;
+    std::string after_config_line;        // the console after "\nConfig  file: <file>"
+};
+
+void PrintTo(const identify_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class identification : public ::testing::TestWithParam<identify_case> {};
+
+TEST_P(identification, prints_the_lines_of_the_search)
+{
+    const identify_case& c = GetParam();
+    std::string path = database_with(c.database);
+    std::vector<std::string> tokens = {"-CFG", path};
+    tokens.insert(tokens.end(), c.more_keys.begin(), c.more_keys.end());
+    bool stops = c.after_config_line.find("\nError: ") != std::string::npos;
+
+    EXPECT_EQ(identify(tokens, c.chip), stops ? 1 : -1);
+    EXPECT_EQ(recorder_console(), "\nConfig  file: " + path + c.after_config_line);
+    if (!stops) {
+        EXPECT_EQ(close_all_files(), 0) << "the database is closed once a record is taken";
+    }
+}
+
+const std::string name49 = "ATmega_with_a_name_of_exactly_forty_nine_letters_";
+static_assert(sizeof "ATmega_with_a_name_of_exactly_forty_nine_letters_" == 50);
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, identification,
+    ::testing::Values(
+        identify_case{"empty_file", "", {}, {0x1e, 0x93, 0x01},
+                      not_in_database(codes("1e", "93", "01"))},
+        identify_case{"white_space_only", " \r\n\t\r\n\f\v  ", {}, {0x1e, 0x93, 0x01},
+                      not_in_database(codes("1e", "93", "01"))},
+        identify_case{"chip_without_a_record_shows_its_codes", example_database, {},
+                      {0x1e, 0x95, 0x0f}, not_in_database(codes("1e", "95", "0f"))},
+        identify_case{"one_record_per_line", example_database, {}, {0x1e, 0x93, 0x07}, m8_line},
+        identify_case{"records_split_over_lines",
+                      "1e\n93\n01\nAT90S8515\n8192\n512\n0\n1e\n93\n07\nATmega8\n8192\n512\n64\n", {},
+                      {0x1e, 0x93, 0x07}, m8_line},
+        identify_case{"records_joined_on_one_line",
+                      "1e 93 01 AT90S8515 8192 512 0 1e 93 07 ATmega8 8192 512 64", {},
+                      {0x1e, 0x93, 0x07}, m8_line},
+        identify_case{"heading_line_ahead_of_the_records", "Signature Name ROM EEPROM Page\n" +
+                      example_database, {}, {0x1e, 0x93, 0x01},
+                      not_in_database(codes("1e", "93", "01"))},
+        identify_case{"id_written_1E", "1E 93 01 AT90S8515 8192 512 0", {}, {0x1e, 0x93, 0x01},
+                      s8515_line},
+        identify_case{"id_written_01e", "01e 93 01 AT90S8515 8192 512 0", {}, {0x1e, 0x93, 0x01},
+                      s8515_line},
+        identify_case{"id_written_0x1e", "0x1e 0X93 0x01 AT90S8515 8192 512 0", {},
+                      {0x1e, 0x93, 0x01}, s8515_line},
+        // 11e is not 1e: a wide id is compared whole, and one beyond 16 bits never wraps.
+        identify_case{"ids_above_ff_match_no_chip",
+                      "11e 93 01 A 1 1 0\n1e 193 01 B 1 1 0\n1e 93 ff01 C 1 1 0\n"
+                      "1001e 93 01 D 1 1 0\n1e 93 10001 E 1 1 0\n", {},
+                      {0x1e, 0x93, 0x01}, not_in_database(codes("1e", "93", "01"))},
+        identify_case{"ids_compared_each_with_its_own_byte", "01 93 1e A 1 1 0\n93 1e 01 B 1 1 0\n", {},
+                      {0x1e, 0x93, 0x01}, not_in_database(codes("1e", "93", "01"))},
+        identify_case{"name_takes_a_record_with_other_codes", example_database, {"-T", "ATmega103"},
+                      {0x1e, 0x55, 0xaa},
+                      "\n 1e 55 aa ATmega103 ROM: 131072 EEPROM: 4096 PAGE: 256"},
+        identify_case{"unknown_name_leaves_the_signature_to_decide", example_database,
+                      {"-T", "ATmega161"}, {0x1e, 0x93, 0x07}, m8_line},
+        identify_case{"signature_record_ahead_of_the_named_one_is_taken", example_database,
+                      {"-T", "ATmega8"}, {0x1e, 0x93, 0x01}, s8515_line},
+        identify_case{"name_in_another_case_is_no_match", example_database, {"-T", "atmega103"},
+                      {0x1e, 0x55, 0xaa}, not_in_database(codes("1e", "55", "aa"))},
+        // A name is compared whole: a prefix of a longer name takes nothing.
+        identify_case{"name_prefix_is_no_match", example_database, {"-T", "ATmega"},
+                      {0x1e, 0x55, 0xaa}, not_in_database(codes("1e", "55", "aa"))},
+        identify_case{"last_record_without_a_line_end", "1e 97 01 ATmega103 131072 4096 256\n"
+                      "1e 93 07 ATmega8 8192 512 64", {}, {0x1e, 0x93, 0x07}, m8_line},
+        identify_case{"last_record_cut_short_after_its_ids",
+                      "1e 93 01 AT90S8515 8192 512 0\r\n1e 97 01\r\n", {}, {0x1e, 0x97, 0x01},
+                      "\n 1e 97 01 AT90S8515 ROM: 8192 EEPROM: 512 PAGE: 0"},
+        identify_case{"record_cut_short_and_not_taken_ends_the_search",
+                      "1e 93 01 AT90S8515 8192 512 0\r\n1e 97 01\r\n", {}, {0x1e, 0x93, 0x07},
+                      not_in_database(codes("1e", "93", "07"))},
+        identify_case{"name_of_49_characters", "1e 94 03 " + name49 + " 16384 512 128", {},
+                      {0x1e, 0x94, 0x03},
+                      "\n 1e 94 03 " + name49 + " ROM: 16384 EEPROM: 512 PAGE: 128"},
+        identify_case{"nothing_after_ctrl_z_is_searched",
+                      "1e 93 01 AT90S8515 8192 512 0\r\n\x1a" "1e 93 07 ATmega8 8192 512 64\r\n",
+                      {}, {0x1e, 0x93, 0x07}, not_in_database(codes("1e", "93", "07"))},
+        // Over-wide values stop the run when the search reaches their record, naming it.
+        identify_case{"name_of_50_characters_is_refused",
+                      "1e 93 01 AT90S8515 8192 512 0\n1e 94 03 " + name49 + "x 16384 512 128\n",
+                      {}, {0x1e, 0x94, 0x03},
+                      "\nError: Config file record 2, line 2: chip name longer than 49 characters" +
+                          press_enter},
+        identify_case{"flash_size_above_32_bits_is_refused",
+                      "1e 93 01 AT90S8515 8192 512 0\n\n1e 97 01 ATmega103 4294967296 4096 256\n", {},
+                      {0x1e, 0x97, 0x01},
+                      "\nError: Config file record 2, line 3, ATmega103: flash size above 4294967295" +
+                          press_enter},
+        identify_case{"eeprom_size_above_16_bits_is_refused",
+                      "1e 97 01 ATmega103 131072 69632 256\n", {}, {0x1e, 0x93, 0x01},
+                      "\nError: Config file record 1, line 1, ATmega103: EEPROM size above 65535" +
+                          press_enter},
+        identify_case{"page_size_above_16_bits_is_refused",
+                      "1e 97 01 ATmega103 131072 4096 65792\n", {}, {0x1e, 0x93, 0x01},
+                      "\nError: Config file record 1, line 1, ATmega103: page size above 65535" +
+                          press_enter},
+        identify_case{"named_type_as_the_last_token", example_database, {"-T"}, {0x1e, 0x93, 0x01},
+                      "\nError: Key -T needs 1 argument token" + press_enter}),
+    [](const ::testing::TestParamInfo<identify_case>& info) { return std::string(info.param.name); });
+
+TEST(identification_record, holds_the_taken_record_for_the_memory_passes)
+{
+    std::string path = database_with(example_database);
+    ASSERT_EQ(identify({"-T", "ATmega103", "-CFG", path}, {0x1e, 0x55, 0xaa}), -1);
+    EXPECT_EQ(code_firm, 0x1e);
+    EXPECT_EQ(code_rom, 0x55);
+    EXPECT_EQ(code_chip, 0xaa);
+    EXPECT_STREQ(chip_record.type, "ATmega103");
+    EXPECT_EQ(chip_record.size_Flash, 131072u);
+    EXPECT_EQ(chip_record.size_EEPROM, 4096u);
+    EXPECT_EQ(chip_record.size_Page, 256u);
+}
+
+// Three Read Signature Byte instructions of four bytes, eight MISO samples each.
+constexpr size_t signature_status_reads = 3 * 4 * 8;
+
+size_t status_reads()
+{
+    return recorder_trace_of("R").size();
+}
+
+TEST(identification_stops, without_cfg_after_the_signature_was_read)
+{
+    EXPECT_EQ(identify({"-Erase"}, {0x1e, 0x93, 0x01}), 1);
+    EXPECT_EQ(recorder_console(), "\nError: Not config file" + press_enter);
+    EXPECT_EQ(status_reads(), signature_status_reads);
+    EXPECT_EQ(code_firm, 0x1e);
+    EXPECT_EQ(code_rom, 0x93);
+    EXPECT_EQ(code_chip, 0x01);
+}
+
+TEST(identification_stops, with_cfg_as_the_last_token)
+{
+    EXPECT_EQ(identify({"-Erase", "-CFG"}, {0x1e, 0x93, 0x01}), 1);
+    EXPECT_EQ(recorder_console(), "\nError: Key -CFG needs 1 argument token" + press_enter);
+    EXPECT_EQ(status_reads(), signature_status_reads);
+}
+
+TEST(identification_stops, when_the_database_cannot_be_opened)
+{
+    std::string path = temp_path("no-such-dir/avr.cfg");
+    EXPECT_EQ(identify({"-CFG", path}, {0x1e, 0x93, 0x01}), 1);
+    EXPECT_EQ(recorder_console(),
+              "\nConfig  file: " + path + "\nError: Opening config file!" + press_enter);
+}
+
+// The shipped database names a chip after its family's base part, and keeps the parts whose
+// flash is beyond 16-bit word addresses.
+TEST(identification_shipped_database, names_real_chips)
+{
+    const std::string path = KESTREL_SOURCE_DIR "/db/avr.cfg";
+    struct chip {
+        signature bytes;
+        std::string line;
+    };
+    for (const chip& c : std::vector<chip>{
+             {{0x1e, 0x93, 0x01}, "\n 1e 93 01 AT90S8515 ROM: 8192 EEPROM: 512 PAGE: 0"},
+             {{0x1e, 0x94, 0x03}, "\n 1e 94 03 ATmega16 ROM: 16384 EEPROM: 512 PAGE: 128"},
+             {{0x1e, 0x93, 0x07}, "\n 1e 93 07 ATmega8 ROM: 8192 EEPROM: 512 PAGE: 64"},
+             {{0x1e, 0x94, 0x05}, "\n 1e 94 05 ATmega169 ROM: 16384 EEPROM: 512 PAGE: 128"},
+             {{0x1e, 0x98, 0x01}, "\n 1e 98 01 ATmega2560 ROM: 262144 EEPROM: 4096 PAGE: 256"},
+             {{0x1e, 0x93, 0x0b}, "\n 1e 93 0b ATtiny85 ROM: 8192 EEPROM: 512 PAGE: 64"}}) {
+        EXPECT_EQ(identify({"-CFG", path}, c.bytes), -1) << c.line;
+        EXPECT_EQ(recorder_console(), "\nConfig  file: " + path + c.line);
+    }
+}
+
+}  // namespace
