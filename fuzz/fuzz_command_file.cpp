@@ -1,0 +1,223 @@
+// Fuzzes the command-file reader with whole command files. Besides what the sanitizers watch,
+// every input is also read by a plain model of the file's rules: words split at white space,
+// a Ctrl-Z ends the file, words are skipped up to "Begin", tokens are kept up to "End" or the
+// hundredth, a token too long for its buffer stops the run. The reader must keep the same
+// tokens or stop with the same message, touch no port, and leave exactly the files open that
+// it should.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command/command_file.h"
+#include "platform/recorder/recorder.h"
+#include "run/fatal_stop.h"
+#include "run/open_files.h"
+
+namespace {
+
+constexpr unsigned char ctrl_z = 26;
+constexpr unsigned max_argument_distance = 9;   // the lock and fuse keys take nine tokens
+
+struct outcome {
+    bool stopped = false;   // the run ended through the fatal stop
+    std::string message;    // its message
+    std::vector<std::string> tokens;
+};
+
+bool is_white(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+outcome stopped_with(const char* message)
+{
+    outcome result;
+    result.stopped = true;
+    result.message = message;
+    return result;
+}
+
+// What the file holds, by the rules alone.
+outcome expected_outcome(const uint8_t* data, size_t size)
+{
+    const void* z = std::memchr(data, ctrl_z, size);
+    size_t end = z ? static_cast<size_t>(static_cast<const uint8_t*>(z) - data) : size;
+    size_t at = 0;
+    auto next_word = [&](std::string* word) {
+        while (at < end && is_white(data[at]))
+            ++at;
+        if (at == end)
+            return false;
+        size_t start = at;
+        while (at < end && !is_white(data[at]))
+            ++at;
+        word->assign(reinterpret_cast<const char*>(data + start), at - start);
+        return true;
+    };
+
+    std::string word;
+    do {
+        if (!next_word(&word))
+            return stopped_with("No data command file");
+    } while (word != "Begin");
+
+    outcome result;
+    while (result.tokens.size() < max_tokens && next_word(&word)) {
+        if (word.size() >= token_buffer_size)
+            return stopped_with("Command file token longer than 79 characters");
+        if (word == "End")
+            break;
+        result.tokens.push_back(word);
+    }
+    if (result.tokens.empty())
+        return stopped_with("No data command file");
+    return result;
+}
+
+// The fatal stop's message, from the console line "\nError: <message>".
+std::string stop_message()
+{
+    const std::string console = recorder_console();
+    const std::string prefix = "\nError: ";
+    if (console.compare(0, prefix.size(), prefix) != 0)
+        return "(console does not begin with the error line: " + console + ")";
+    size_t line_end = console.find('\n', prefix.size());
+    return console.substr(prefix.size(), line_end == std::string::npos ? std::string::npos
+                                                                       : line_end - prefix.size());
+}
+
+[[noreturn]] void fail(const char* what, const std::string& detail = {})
+{
+    std::fprintf(stderr, "command file fuzz: %s%s%s\n", what, detail.empty() ? "" : ": ",
+                 detail.c_str());
+    std::abort();
+}
+
+void expect(bool condition, const char* what, const std::string& detail = {})
+{
+    if (!condition)
+        fail(what, detail);
+}
+
+// The input as a file with a name, as the tool is given one: a memory file, reached through
+// /proc, rewritten for every input.
+const char* file_holding(const uint8_t* data, size_t size)
+{
+    static int fd = -1;
+    static char name[64];
+    if (fd < 0) {
+        fd = memfd_create("kestrel-command-file", 0);
+        expect(fd >= 0, "memfd_create failed");
+        std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+    }
+    expect(ftruncate(fd, 0) == 0, "ftruncate failed");
+    size_t written = 0;
+    while (written < size) {
+        ssize_t n = pwrite(fd, data + written, size - written, static_cast<off_t>(written));
+        expect(n > 0, "pwrite failed");
+        written += static_cast<size_t>(n);
+    }
+    return name;
+}
+
+// Lookups over the kept tokens: every token is found at its first occurrence, and no argument
+// is ever taken from beyond the block.
+void check_lookups()
+{
+    for (unsigned i = 0; i < token_count; ++i) {
+        int found = find_key(command_tokens[i]);
+        expect(found >= 0 && static_cast<unsigned>(found) <= i &&
+                   std::strcmp(command_tokens[found], command_tokens[i]) == 0,
+               "find_key missed a token", command_tokens[i]);
+        for (unsigned k = 0; k <= max_argument_distance; ++k) {
+            const char* argument = key_argument(static_cast<int>(i), k);
+            if (i + k < token_count)
+                expect(argument == command_tokens[i + k], "key_argument gave the wrong token");
+            else
+                expect(argument == nullptr, "key_argument read past the block");
+        }
+    }
+}
+
+// A key at the end of the block asked for its argument: the run stops with a message that
+// names the key, however the key is spelt.
+void check_missing_argument()
+{
+    std::string key = command_tokens[token_count - 1];
+    try {
+        require_argument(token_count - 1, 1);
+        fail("require_argument returned an argument from beyond the block");
+    } catch (const recorded_exit& stop) {
+        expect(stop.status == 1, "missing argument: exit status is not 1");
+    }
+    expect(stop_message() == "Key " + key + " needs 1 argument token",
+           "missing argument: wrong message", stop_message());
+    expect(token_count == 0, "missing argument: tokens not given back");
+}
+
+void reset_between_inputs()
+{
+    free_command_tokens();
+    close_all_files();
+    stop_in_progress = false;
+    recorder_reset();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    reset_between_inputs();
+    char tool[] = "kestrel";
+    char* argv[] = {tool, const_cast<char*>(file_holding(data, size)), nullptr};
+
+    outcome got;
+    try {
+        read_command_file(2, argv);
+        for (unsigned i = 0; i < token_count; ++i)
+            got.tokens.emplace_back(command_tokens[i]);
+    } catch (const recorded_exit& stop) {
+        expect(stop.status == 1, "fatal stop with an exit status other than 1");
+        got.stopped = true;
+        got.message = stop_message();
+    }
+
+    expect(recorder_port_accesses() == 0, "the command file reader touched the port");
+    expect(token_count <= max_tokens, "more than 100 tokens");
+    for (unsigned i = 0; i < token_count; ++i)
+        expect(std::strlen(command_tokens[i]) < token_buffer_size, "token overruns its buffer");
+
+    // A zero byte inside a word makes the word a shorter C string; the model reads words as
+    // bytes, so such inputs are held to the memory checks alone.
+    const void* z = std::memchr(data, ctrl_z, size);
+    size_t text_size = z ? static_cast<size_t>(static_cast<const uint8_t*>(z) - data) : size;
+    if (std::memchr(data, 0, text_size) == nullptr) {
+        outcome want = expected_outcome(data, size);
+        expect(got.stopped == want.stopped,
+               want.stopped ? "reader kept tokens where it should stop" : "reader stopped",
+               want.stopped ? want.message : got.message);
+        if (want.stopped)
+            expect(got.message == want.message, "wrong stop message",
+                   got.message + " instead of " + want.message);
+        else
+            expect(got.tokens == want.tokens, "wrong tokens");
+    }
+
+    if (got.stopped) {
+        expect(token_count == 0, "fatal stop left tokens");
+        expect(close_all_files() == 0, "fatal stop left a file open");
+    } else {
+        expect(token_count >= 1, "a successful read kept no token");
+        check_lookups();
+        expect(close_all_files() == 1, "the command file is not the one file left open");
+        check_missing_argument();
+    }
+    reset_between_inputs();
+    return 0;
+}
