@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -64,41 +65,57 @@ TEST(dump, eeprom_of_size_0_creates_an_empty_file_with_one_progress_line)
     EXPECT_EQ(status_reads(), 0u);
 }
 
+// Runs a refused dump of name as a user without root's right to write anywhere (in a child
+// process that gives the right up when the tests run as root). 1 when the run stopped with
+// "Cannot open file!" before any chip read, 0 otherwise.
+int refused_dump(const std::string& name)
+{
+    auto body = [&] {
+        start_pass(8192, 512);
+        int status = exit_status_of([&] { save_flash(name.c_str()); });
+        return status == 1 && recorder_console().rfind("\n\nError: Cannot open file!\n", 0) == 0 &&
+               status_reads() == 0;
+    };
+    if (geteuid() != 0)
+        return body();
+    pid_t child = fork();
+    if (child == 0) {
+        bool given_up = setgid(65534) == 0 && setuid(65534) == 0;
+        _exit(given_up && body() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+}
+
 TEST(dump, a_name_that_cannot_be_created_stops_before_any_chip_read)
 {
-    std::string directory = fresh_directory("dump-refused");
+    // Under /tmp itself, so that an unprivileged child can reach it.
+    char pattern[] = "/tmp/kestrel-refused-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string directory = pattern;
+    chmod(directory.c_str(), 0777);
     std::string read_only = directory + "/read-only.bin";
     write_file(read_only, "keep me");
     chmod(read_only.c_str(), 0444);
     std::string closed_directory = directory + "/closed";
     fs::create_directories(closed_directory);
     write_file(closed_directory + "/old.bin", "old");
+    chmod((closed_directory + "/old.bin").c_str(), 0666);
     chmod(closed_directory.c_str(), 0555);
 
-    struct refusal {
-        std::string name;
-        bool needs_permissions;   // root writes anywhere
-    };
-    const refusal cases[] = {
-        {directory, false},
-        {directory + "/missing/dump.bin", false},
-        {read_only, true},
-        {closed_directory + "/old.bin", true},
-    };
-    for (const refusal& c : cases) {
-        if (c.needs_permissions && geteuid() == 0)
-            continue;
-        SCOPED_TRACE(c.name);
-        start_pass(8192, 512);
-        EXPECT_EQ(exit_status_of([&] { save_flash(c.name.c_str()); }), 1);
-        EXPECT_EQ(recorder_console().rfind("\n\nError: Cannot open file!\n", 0), 0u)
-            << recorder_console();
-        EXPECT_EQ(status_reads(), 0u);
+    for (const std::string& name : {directory, directory + "/missing/dump.bin", read_only,
+                                    closed_directory + "/old.bin"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(refused_dump(name), 1);
     }
+    // A read-only file is not replaced behind its back, even in a directory open to all.
     EXPECT_EQ(read_file(read_only), "keep me");
+    EXPECT_EQ(names_in(directory), (std::vector<std::string>{"closed", "read-only.bin"}));
     EXPECT_EQ(read_file(closed_directory + "/old.bin"), "old");
     EXPECT_EQ(names_in(closed_directory), std::vector<std::string>{"old.bin"});
     chmod(closed_directory.c_str(), 0755);
+    fs::remove_all(directory);
 }
 
 // Lets writes beyond limit bytes fail with EFBIG instead of killing the process, as a full

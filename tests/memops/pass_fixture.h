@@ -49,5 +49,13 @@ inline std::string progress_lines(const std::string& label, const std::string& n
     return text + line;
 }
 
+// What went over MOSI since the last reset, decoded from the port writes as the chip sees
+// it (MOSI sampled at each rising SCK edge), in groups of four bytes: one per instruction.
+using instruction = std::vector<uint8_t>;
+std::vector<instruction> sent_instructions();
+
+// Only the instructions whose first byte is b1 (0x4C: page writes, 0x20/0x28: flash reads).
+std::vector<instruction> sent_with_first_byte(const std::vector<uint8_t>& b1);
+
 // The names in a directory, sorted.
 std::vector<std::string> names_in(const std::string& directory);
