@@ -1,5 +1,9 @@
 #include "expected_text.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 const help_lines expected_menu = {
     "\nКомандная строка:  kestrel командный_файл\n",
     "1. Формат командного файла",
@@ -109,4 +113,40 @@ std::string printed(const help_lines& lines)
 help_lines first_lines(const help_lines& lines, size_t count)
 {
     return help_lines(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+// Reads one UTF-8 character at text[*at] and steps over it.
+char32_t next_code_point(const std::string& text, size_t* at)
+{
+    unsigned char lead = static_cast<unsigned char>(text[*at]);
+    int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    char32_t code = length == 1 ? lead : lead & (0x7f >> length);
+    size_t end = std::min(*at + static_cast<size_t>(length), text.size());
+    for (size_t i = *at + 1; i < end; ++i)
+        code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3f);
+    *at = end;
+    return code;
+}
+
+// Code page 866 written out from its table: А..п at 0x80..0xAF, р..я at 0xE0..0xEF, Ё and ё
+// at 0xF0 and 0xF1, ASCII as it is. Anything else has no place in the help's text.
+std::string cp866_of(const std::string& utf8)
+{
+    std::string bytes;
+    for (size_t at = 0; at < utf8.size();) {
+        char32_t c = next_code_point(utf8, &at);
+        if (c < 0x80)
+            bytes += static_cast<char>(c);
+        else if (c >= U'А' && c <= U'п')
+            bytes += static_cast<char>(0x80 + (c - U'А'));
+        else if (c >= U'р' && c <= U'я')
+            bytes += static_cast<char>(0xe0 + (c - U'р'));
+        else if (c == U'Ё')
+            bytes += '\xf0';
+        else if (c == U'ё')
+            bytes += '\xf1';
+        else
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << " is not in the help's alphabet";
+    }
+    return bytes;
 }

@@ -19,3 +19,8 @@ extern const help_lines expected_page_6;
 std::string printed(const help_lines& lines);
 // The first count lines only.
 help_lines first_lines(const help_lines& lines, size_t count);
+
+// Reads the UTF-8 character at text[*at] and steps over it.
+char32_t next_code_point(const std::string& text, size_t* at);
+// The text in code page 866, written out from the code page's own table.
+std::string cp866_of(const std::string& utf8);

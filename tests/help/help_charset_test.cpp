@@ -14,41 +14,6 @@ namespace {
 
 constexpr int esc = 27;
 
-// Reads one UTF-8 character at text[*at] and steps over it.
-char32_t next_code_point(const std::string& text, size_t* at)
-{
-    unsigned char lead = static_cast<unsigned char>(text[*at]);
-    int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-    char32_t code = length == 1 ? lead : lead & (0x7f >> length);
-    for (int i = 1; i < length; ++i)
-        code = (code << 6) | (static_cast<unsigned char>(text[*at + static_cast<size_t>(i)]) & 0x3f);
-    *at += static_cast<size_t>(length);
-    return code;
-}
-
-// Code page 866 written out from its table: А..п at 0x80..0xAF, р..я at 0xE0..0xEF, Ё and ё
-// at 0xF0 and 0xF1, ASCII as it is. Anything else has no place in the help's text.
-std::string cp866_of(const std::string& utf8)
-{
-    std::string bytes;
-    for (size_t at = 0; at < utf8.size();) {
-        char32_t c = next_code_point(utf8, &at);
-        if (c < 0x80)
-            bytes += static_cast<char>(c);
-        else if (c >= U'А' && c <= U'п')
-            bytes += static_cast<char>(0x80 + (c - U'А'));
-        else if (c >= U'р' && c <= U'я')
-            bytes += static_cast<char>(0xe0 + (c - U'р'));
-        else if (c == U'Ё')
-            bytes += '\xf0';
-        else if (c == U'ё')
-            bytes += '\xf1';
-        else
-            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c) << " is not in the help's alphabet";
-    }
-    return bytes;
-}
-
 // What a set without Cyrillic shows: one '?' for every character beyond ASCII.
 std::string question_marks_of(const std::string& utf8)
 {
