@@ -1,10 +1,102 @@
 // The simulated adapter board and AVR target, decoded from the port's register writes.
+//
+// The board sits on a standard PC parallel port: MOSI = data bit 0 (pin 2), RESET = data bit 2
+// (pin 4), SCK = control bit 2 (pin 16), MISO = status bit 4 (pin 13). Data bits 3 and 7 enable
+// its bus transceiver: the target's lines follow the port only while both are low; otherwise
+// the target's RESET is pulled high, SCK and MOSI float and the PC reads MISO high. The chip
+// sees nothing but these pin levels, on a virtual clock that every port access and every wait
+// of the PC moves on.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+
+#include "platform/sim/parts.h"
 
 // One register access of the PC, as the wire sees it. Offsets as in platform.h.
 void board_port_write(unsigned offset, uint8_t value);
 uint8_t board_port_read(unsigned offset);
 // The PC waits: the board's virtual clock moves on.
 void board_advance_us(uint64_t us);
+
+// A fresh board: an erased ATmega103, no faults, the clock, counters and lines as at power-on
+// (the port left as a finished run leaves it: transceiver off), no trace, default timing.
+void board_reset();
+
+// Puts a chip of this part on the board, erased, lock and fuse bytes unprogrammed.
+// False (and nothing changed) when no part has this name.
+bool board_select_part(const char* name);
+const part_info& board_part();
+
+// Timing of the board. The cost of one port access (an ISA parallel port: about 1 us), the
+// target's clock for the SCK level check, and whether the chip takes the fastest or the
+// slowest write times of its datasheet (the slowest, at the lowest supply voltage, is what a
+// programmer must allow for and the default).
+constexpr uint32_t default_access_ns = 1000;
+constexpr uint32_t default_target_khz = 1000;
+void board_set_access_ns(uint32_t ns);
+void board_set_target_khz(uint32_t khz);
+void board_set_fastest_writes(bool fastest);
+
+// Faults. No chip: nothing answers, MISO stays high. A chip that answers a wrong signature.
+// Stuck bits: the bits of mask in this byte stay 1 whatever is programmed (false when the
+// address is beyond the memory). Losing sync: after its n-th instruction (counted from the
+// start of the run, 0 for never) the chip misses one SCK edge and is out of step until RESET.
+enum board_memory { memory_flash, memory_eeprom };
+void board_fault_no_chip(bool absent);
+void board_fault_signature(const uint8_t signature[3]);
+bool board_fault_stuck(board_memory memory, uint32_t address, uint8_t mask);
+void board_fault_lose_sync(uint64_t after_instructions);
+
+// The chip's memories, for tests and the board file: sized by board_part().
+uint8_t* board_flash();
+uint8_t* board_eeprom();
+// Lock, fuse and high fuse bytes (reg_lock, reg_fuse, reg_hfuse), 1 = unprogrammed.
+uint8_t* board_lock_fuse();
+
+// The virtual clock, in nanoseconds since the board was reset.
+uint64_t board_now_ns();
+
+// Instructions the chip has carried out, by kind.
+enum instruction_kind {
+    instr_enable,
+    instr_erase,
+    instr_read_flash,
+    instr_load_flash,
+    instr_write_page,
+    instr_read_eeprom,
+    instr_write_eeprom,
+    instr_read_signature,
+    instr_read_lock_fuse,
+    instr_write_lock_fuse,
+    instr_poll,
+    instr_extended_address,
+    instr_unknown,
+    instruction_kind_count
+};
+// What a real chip would not tolerate, or what harms nothing but is wrong.
+enum violation_kind {
+    violation_busy,            // an instruction while a write or erase is in progress
+    violation_mosi_sck_high,   // MOSI changed while SCK was high
+    violation_reset_mid,       // RESET changed in the middle of an instruction
+    violation_after_release,   // a port access after the lines were released
+    violation_sck_high_short,  // SCK high for less than the target's minimum
+    violation_sck_low_short,   // SCK low for less than the target's minimum
+    violation_kind_count
+};
+struct board_stats {
+    uint64_t port_accesses;
+    uint64_t instructions[instruction_kind_count];
+    uint64_t violations[violation_kind_count];
+};
+const board_stats& board_statistics();
+// Short names for a summary: "flash read", "SCK high too short".
+const char* instruction_kind_name(instruction_kind kind);
+const char* violation_kind_name(violation_kind kind);
+
+// Writes RESET, SCK, MOSI (as the port drives them), MISO (as the PC reads it) and the two
+// transceiver enables D3 and D7 as a Value Change Dump on the virtual clock, from now on, to
+// file (nullptr: stop). The caller opens and closes the file; board_trace_flush writes out
+// the last change.
+void board_trace_to(std::FILE* file);
+void board_trace_flush();
