@@ -14,17 +14,16 @@ namespace {
 bool charset_chosen = false;
 std::string chosen_charset;
 
-// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG), read without changing the
-// process's own locale, so that nothing else in the tool starts classifying bytes differently.
+// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG). The process's own locale
+// is put back at once, so that nothing else in the tool starts classifying bytes differently.
 const std::string& locale_charset()
 {
     static const std::string charset = [] {
+        std::string own = setlocale(LC_CTYPE, nullptr);
         std::string name;
-        locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-        if (user != static_cast<locale_t>(nullptr)) {
-            name = nl_langinfo_l(CODESET, user);
-            freelocale(user);
-        }
+        if (setlocale(LC_CTYPE, "") != nullptr)
+            name = nl_langinfo(CODESET);
+        setlocale(LC_CTYPE, own.c_str());
         return name;
     }();
     return charset;
