@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -174,6 +175,8 @@ std::string on_terminal(const std::string& text)
 TEST(help_terminal, keys_as_a_terminal_sends_them)
 {
     terminal_run run({"LC_ALL=C.UTF-8", "TERM=xterm"});
+    if (run.terminal < 0)
+        GTEST_SKIP() << "no pseudo-terminal here";
     ASSERT_GT(run.pid, 0);
     termios before;
     ASSERT_EQ(tcgetattr(run.terminal, &before), 0);
@@ -221,6 +224,8 @@ TEST(help_terminal, keys_as_a_terminal_sends_them)
 TEST(help_terminal, cursor_key_at_the_offer_ends_the_run_without_leftovers)
 {
     terminal_run run({"LC_ALL=C.UTF-8", "TERM=xterm"});
+    if (run.terminal < 0)
+        GTEST_SKIP() << "no pseudo-terminal here";
     ASSERT_GT(run.pid, 0);
     ASSERT_TRUE(run.wait_for_key_read_after(0, offer)) << run.output;
     size_t from = run.output.size();
