@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ioctl_stand_in.h"
+#include "isp/instructions.h"
 #include "isp/port.h"
 #include "platform/platform.h"
 #include "platform/ppdev/ppdev_ioctl.h"
@@ -315,6 +316,29 @@ TEST_F(ppdev_backend, one_request_per_access_of_a_byte_exchange)
         EXPECT_EQ(c[5].request, ppdev_wcontrol);
         EXPECT_EQ(c[5].value, 0x00);
     }
+}
+
+// The whole way from port selection to the stop, on the real backend: a device node with no
+// port behind it fails at the claim, and the user reads why, after the port line. (The stop
+// beeps for 2 s of real time; its console goes to stderr here so the test can read it.)
+TEST_F(ppdev_backend, claim_failure_in_a_run_stops_with_the_device_and_reason)
+{
+    make_device(0);
+    make_base_addr(0, "888\t1912\n");
+    stand_in_fail(ppdev_claim, ENXIO);
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            if (std::freopen("/dev/null", "r", stdin) == nullptr)
+                std::_Exit(3);
+            select_port();
+            read_timing_keys();
+            programming_enable();
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(1),
+        "LPT1: Base=378 Out=378  In=379 Cntr=37a \n\nError: Cannot claim [^\n]*/dev/parport0: no "
+        "such port;");
 }
 
 TEST(ppdev_wait, waits_at_least_the_time_asked_on_the_monotonic_clock)
