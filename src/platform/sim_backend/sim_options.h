@@ -1,0 +1,39 @@
+// The board options of kestrel-sim: they come before the command file and belong to the
+// simulator, not to the tool.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/sim/board.h"
+
+struct stuck_option {
+    board_memory memory;
+    uint32_t address;
+    uint8_t mask;
+};
+
+struct sim_options {
+    std::string part;          // --part; empty: the board file's part, or ATmega103
+    std::string board_file;    // --board
+    std::string trace_file;    // --trace
+    bool no_chip = false;
+    bool wrong_signature = false;
+    uint8_t signature[3] = {0, 0, 0};
+    std::vector<stuck_option> stuck;
+    uint64_t lose_sync_after = 0;
+    uint32_t target_khz = default_target_khz;
+    uint32_t access_ns = default_access_ns;
+    bool fastest_writes = false;
+    bool realtime = false;
+};
+
+enum options_outcome { options_run, options_help, options_list_parts, options_bad };
+
+// Takes the board options off the front of the command line (argv[0] stays), leaving the
+// tool's own arguments. options_bad leaves the reason in error.
+options_outcome take_sim_options(int& argc, char**& argv, sim_options& options, std::string& error);
+
+void print_sim_usage(std::FILE* to);

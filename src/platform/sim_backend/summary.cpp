@@ -1,0 +1,53 @@
+#include "platform/sim_backend/summary.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "platform/sim/board.h"
+
+namespace {
+
+void append_count(std::string& text, bool& first, uint64_t count, const char* name)
+{
+    char item[96];
+    std::snprintf(item, sizeof item, "%s%" PRIu64 " %s", first ? "" : ", ", count, name);
+    text += item;
+    first = false;
+}
+
+}  // namespace
+
+std::string board_summary()
+{
+    const board_stats& stats = board_statistics();
+    char head[160];
+    std::snprintf(head, sizeof head, "kestrel-sim: %s, %.3f s on real hardware, %" PRIu64 " port accesses",
+                  board_part().name, static_cast<double>(board_now_ns()) / 1e9, stats.port_accesses);
+    std::string text = head;
+
+    text += "; instructions: ";
+    bool first = true;
+    for (int k = 0; k < instruction_kind_count; ++k)
+        if (stats.instructions[k] != 0)
+            append_count(text, first, stats.instructions[k], instruction_kind_name(static_cast<instruction_kind>(k)));
+    if (first)
+        text += "none";
+
+    text += "; protocol violations: ";
+    uint64_t total = 0;
+    for (uint64_t v : stats.violations)
+        total += v;
+    if (total == 0) {
+        text += "none";
+        return text;
+    }
+    char count[32];
+    std::snprintf(count, sizeof count, "%" PRIu64 " (", total);
+    text += count;
+    first = true;
+    for (int k = 0; k < violation_kind_count; ++k)
+        if (stats.violations[k] != 0)
+            append_count(text, first, stats.violations[k], violation_kind_name(static_cast<violation_kind>(k)));
+    text += ")";
+    return text;
+}
