@@ -95,33 +95,35 @@ bool read_id(chip_source& source, uint16_t* id)
     return true;
 }
 
-enum class field_read { absent, stored, too_wide };
-
-// One size as "%lu" or "%u" reads it, up to limit. Every digit is read, so a number too wide
-// for its field is seen whole and never wraps to a smaller size.
-field_read read_size(chip_source& source, uint32_t limit, uint32_t* size)
+// One size as "%lu" or "%u" reads it, up to limit. False when the field cannot begin here,
+// or when the number is above limit: then source.fault says so. Every digit is read, so a
+// number too wide for its field is seen whole and never wraps to a smaller size.
+bool read_size(chip_source& source, uint32_t limit, record_fault too_wide, uint32_t* size)
 {
     skip_white(source);
     if (decimal_digit(peek(source)) < 0)
-        return field_read::absent;
+        return false;
     uint64_t value = 0;
     for (int digit; (digit = decimal_digit(peek(source))) >= 0; take(source))
         if (value <= limit)
             value = value * 10 + static_cast<uint64_t>(digit);
-    if (value > limit)
-        return field_read::too_wide;
+    if (value > limit) {
+        source.fault = too_wide;
+        return false;
+    }
     *size = static_cast<uint32_t>(value);
-    return field_read::stored;
+    return true;
 }
 
 // The chip name as "%s" reads it: every character up to the next white space. It is read
 // into a buffer of its own and copied only when it fits whole, so a long name neither runs
-// past type nor turns into a shorter, different name.
-field_read read_type(chip_source& source, char* type, record_fault* fault)
+// past type nor turns into a shorter, different name. False at the end of the data, or when
+// the name cannot be stored whole: then source.fault says why.
+bool read_type(chip_source& source, char* type)
 {
     skip_white(source);
     if (peek(source) == end_of_data)
-        return field_read::absent;
+        return false;
     char name[chip_type_size];
     size_t length = 0;
     bool holds_zero = false;
@@ -133,17 +135,17 @@ field_read read_type(chip_source& source, char* type, record_fault* fault)
         ++length;
     }
     if (length > chip_type_size - 1) {
-        *fault = record_fault::type_too_long;
-        return field_read::too_wide;
+        source.fault = record_fault::type_too_long;
+        return false;
     }
     if (holds_zero) {
         // A zero byte would end the name early: it would show and compare as another name.
-        *fault = record_fault::type_holds_zero;
-        return field_read::too_wide;
+        source.fault = record_fault::type_holds_zero;
+        return false;
     }
     std::memcpy(type, name, length);
     type[length] = '\0';
-    return field_read::stored;
+    return true;
 }
 
 }  // namespace
@@ -168,28 +170,16 @@ int read_chip_record(chip_source& source, chip_description* record)
         return 1;
     if (!read_id(source, &record->id2))
         return 2;
-    if (read_type(source, record->type, &source.fault) != field_read::stored)
+    if (!read_type(source, record->type))
         return 3;
-
     uint32_t size = 0;
-    field_read got = read_size(source, flash_limit, &size);
-    if (got == field_read::too_wide)
-        source.fault = record_fault::flash_too_wide;
-    if (got != field_read::stored)
+    if (!read_size(source, flash_limit, record_fault::flash_too_wide, &size))
         return 4;
     record->size_Flash = size;
-
-    got = read_size(source, size16_limit, &size);
-    if (got == field_read::too_wide)
-        source.fault = record_fault::eeprom_too_wide;
-    if (got != field_read::stored)
+    if (!read_size(source, size16_limit, record_fault::eeprom_too_wide, &size))
         return 5;
     record->size_EEPROM = static_cast<uint16_t>(size);
-
-    got = read_size(source, size16_limit, &size);
-    if (got == field_read::too_wide)
-        source.fault = record_fault::page_too_wide;
-    if (got != field_read::stored)
+    if (!read_size(source, size16_limit, record_fault::page_too_wide, &size))
         return 6;
     record->size_Page = static_cast<uint16_t>(size);
     return 7;
