@@ -45,10 +45,7 @@ TEST(programming_enable, chip_answering_at_once_gives_one_attempt_line)
     EXPECT_EQ(waits(), (trace{"S 25", "S 100", "S 100", "S 50", "S 50"}));
 
     // The data lines up to the instruction: prepare, then D3 low, the RESET pulse, D3 low.
-    trace data;
-    for (const std::string& line : recorder_trace_of("W"))
-        if (line[1] == 'd')
-            data.push_back(line);
+    trace data = data_writes();
     data.resize(9);
     EXPECT_EQ(data, (trace{"Wd 80", "Wd 84", "Wd 84", "Wd 04", "Wd 04", "Wd 00", "Wd 04",
                            "Wd 00", "Wd 00"}));
@@ -111,10 +108,7 @@ TEST_P(programming_enable_not_found, after_32_attempts_stops_with_chip_not_found
         protocol_ms += std::stoul(w[i].substr(2));
     EXPECT_EQ(protocol_ms, 25u + 32u * 250u);
 
-    trace data;
-    for (const std::string& line : recorder_trace_of("W"))
-        if (line[1] == 'd')
-            data.push_back(line);
+    trace data = data_writes();
     EXPECT_EQ(trace(data.end() - 3, data.end()), (trace{"Wd 08", "Wd 0c", "Wd 8c"}));
 }
 

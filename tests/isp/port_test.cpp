@@ -185,20 +185,14 @@ TEST(spi_exchange, puts_the_byte_on_mosi_msb_first_keeping_the_other_lines)
     start_on_selected_port();
     spi_exchange(0xAC);
     EXPECT_EQ(recorder_trace_of("W").size(), 8u * 5u);
-    trace data;
-    for (const std::string& line : recorder_trace_of("W"))
-        if (line[1] == 'd')
-            data.push_back(line);
+    trace data = data_writes();
     EXPECT_EQ(data, (trace{"Wd 01", "Wd 00", "Wd 01", "Wd 00", "Wd 01", "Wd 01", "Wd 00", "Wd 00"}));
 
     // RESET high stays high through an exchange; MOSI keeps the last bit sent.
     start_on_selected_port();
     line_image = 0x04;
     spi_exchange(0x01);
-    data.clear();
-    for (const std::string& line : recorder_trace_of("W"))
-        if (line[1] == 'd')
-            data.push_back(line);
+    data = data_writes();
     EXPECT_EQ(data, (trace{"Wd 04", "Wd 04", "Wd 04", "Wd 04", "Wd 04", "Wd 04", "Wd 04", "Wd 05"}));
     EXPECT_EQ(line_image, 0x05);
 }

@@ -27,9 +27,13 @@ std::vector<uint8_t> sent_bytes()
     return bytes;
 }
 
-trace wire_and_waits()
+trace data_writes()
 {
-    return recorder_trace_of("WRS");
+    trace writes;
+    for (const std::string& line : recorder_trace_of("W"))
+        if (line[1] == 'd')
+            writes.push_back(line);
+    return writes;
 }
 
 void start_on_selected_port()

@@ -11,8 +11,8 @@ using trace = std::vector<std::string>;
 // bit being bit 0 of the data register's last write.
 std::vector<uint8_t> sent_bytes();
 
-// The port accesses and waits (no tones, no exit).
-trace wire_and_waits();
+// The data register writes alone, in order.
+trace data_writes();
 
 // A fresh state with a selected port, clk_num and wr_num 1, and no chip record.
 void start_on_selected_port();

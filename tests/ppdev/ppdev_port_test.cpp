@@ -341,14 +341,20 @@ TEST_F(ppdev_backend, claim_failure_in_a_run_stops_with_the_device_and_reason)
         "such port;");
 }
 
-TEST(ppdev_wait, waits_at_least_the_time_asked_on_the_monotonic_clock)
+// How long platform_wait_ms(ms) took on the monotonic clock, in microseconds.
+long measured_wait_us(uint32_t ms)
 {
     timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    platform_wait_ms(30);
+    platform_wait_ms(ms);
     clock_gettime(CLOCK_MONOTONIC, &end);
-    long elapsed_us = (end.tv_sec - start.tv_sec) * 1000000L + (end.tv_nsec - start.tv_nsec) / 1000;
-    EXPECT_GE(elapsed_us, 30000);
+    return (end.tv_sec - start.tv_sec) * 1000000L + (end.tv_nsec - start.tv_nsec) / 1000;
+}
+
+TEST(ppdev_wait, waits_at_least_the_time_asked_on_the_monotonic_clock)
+{
+    EXPECT_GE(measured_wait_us(30), 30000);
+    EXPECT_GE(measured_wait_us(1), 1000);
 }
 
 void on_alarm(int) {}
@@ -364,13 +370,7 @@ TEST(ppdev_wait, resumes_after_a_signal_that_is_no_interrupt)
     itimerval timer = {};
     timer.it_value.tv_usec = 10000;
     setitimer(ITIMER_REAL, &timer, nullptr);
-
-    timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    platform_wait_ms(60);
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    long elapsed_us = (end.tv_sec - start.tv_sec) * 1000000L + (end.tv_nsec - start.tv_nsec) / 1000;
-    EXPECT_GE(elapsed_us, 60000);
+    EXPECT_GE(measured_wait_us(60), 60000);
 }
 
 // Starts the tool's signal handling, has SIGINT arrive 20 ms into a 5 s wait, and exits 0
@@ -386,11 +386,7 @@ TEST(ppdev_wait, resumes_after_a_signal_that_is_no_interrupt)
     itimerval timer = {};
     timer.it_value.tv_usec = 20000;
     setitimer(ITIMER_REAL, &timer, nullptr);
-    timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    platform_wait_ms(5000);
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    bool early = end.tv_sec - start.tv_sec < 2;
+    bool early = measured_wait_us(5000) < 2000000L;
     std::_Exit(early && platform_interrupted() ? 0 : 1);
 }
 
