@@ -101,11 +101,18 @@ void select_port()
     // something else, or spend 32 reset pulses on nothing. port_selected stays false, so the
     // stop writes nothing to any port.
     if (port_base == 0) {
-        static char message[160];
-        std::snprintf(message, sizeof message,
-                      "There is no parallel port LPT%u: give -P the number (1 to %u) of a port "
-                      "this computer has",
-                      lpt_number, last_lpt_number);
+        // The platform may know why (a driver not loaded); for a number outside 1 to 4 the
+        // number itself is the reason.
+        static char message[640];
+        const bool known_number = lpt_number >= 1 && lpt_number <= last_lpt_number;
+        if (known_number && platform_error()[0] != '\0')
+            std::snprintf(message, sizeof message, "There is no parallel port LPT%u: %s",
+                          lpt_number, platform_error());
+        else
+            std::snprintf(message, sizeof message,
+                          "There is no parallel port LPT%u: give -P the number (1 to %u) of a "
+                          "port this computer has",
+                          lpt_number, last_lpt_number);
         fatal_stop(message);
     }
     if (!platform_port_open(lpt_number)) {

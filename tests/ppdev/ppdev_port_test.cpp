@@ -116,6 +116,12 @@ TEST_P(ppdev_base_addr, is_the_first_number_of_the_proc_entry)
     // A neighbour's entry must not be taken for the port's own.
     make_base_addr(7, "1000\t1400\n");
     EXPECT_EQ(platform_lpt_base(c.lpt_number), c.base);
+    // A port without a base says why, for the stop that follows the port line.
+    std::string error = platform_error();
+    EXPECT_EQ(error.empty(), c.base != 0) << error;
+    if (!c.contents) {
+        EXPECT_TRUE(contains(error, "modprobe parport_pc")) << error;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -99,16 +99,25 @@ bool ready()
 uint16_t platform_lpt_base(uint8_t lpt_number)
 {
     // Port 0 and a port the kernel does not list have no base: the table entry 0.
+    error_text[0] = '\0';
     if (lpt_number == 0)
         return 0;
-    FILE* file = std::fopen(ppdev_base_addr_path(lpt_number).c_str(), "r");
-    if (file == nullptr)
+    const std::string path = ppdev_base_addr_path(lpt_number);
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        std::snprintf(error_text, sizeof error_text,
+                      "the kernel lists no such port (%s: %s); if the computer has it, load "
+                      "its driver with 'sudo modprobe parport_pc ppdev'",
+                      path.c_str(), std::strerror(errno));
         return 0;
+    }
     // The entry holds the base and the extended base in decimal; the first is the base.
     unsigned long base = 0;
     if (std::fscanf(file, "%lu", &base) != 1)
         base = 0;
     std::fclose(file);
+    if (base == 0)
+        std::snprintf(error_text, sizeof error_text, "%s holds no base address", path.c_str());
     return static_cast<uint16_t>(base);
 }
 
