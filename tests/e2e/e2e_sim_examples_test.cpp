@@ -1,0 +1,73 @@
+// The command files of examples/, run as the README runs them: from the top of the source
+// tree, with a board file in build/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/run_state.h"
+#include "support/run_tool.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A directory that looks like the source tree's top: db/ and examples/, and an empty build/.
+std::string tree()
+{
+    static const std::string top = [] {
+        namespace fs = std::filesystem;
+        const fs::path dir = temp_path("tree"), source = KESTREL_SOURCE_DIR;
+        fs::create_directories(dir / "build");
+        fs::create_directory_symlink(source / "db", dir / "db");
+        fs::create_directory_symlink(source / "examples", dir / "examples");
+        return dir.string();
+    }();
+    return top;
+}
+
+tool_result example(const std::string& name)
+{
+    return run_tool(KESTREL_SIM_PATH, {"--board", "build/demo.board", "examples/" + name + ".cmd"}, "", tree());
+}
+
+TEST(sim_examples, program_dump_lock_and_identify_run_as_documented)
+{
+    const std::string source = KESTREL_SOURCE_DIR;
+    const std::string flash = read_file(source + "/examples/blink.bin");
+    const std::string eeprom = read_file(source + "/examples/settings.eep");
+    ASSERT_FALSE(flash.empty());
+    ASSERT_FALSE(eeprom.empty());
+
+    tool_result program = example("program");
+    EXPECT_EQ(program.status, 0) << program.out << program.err;
+    EXPECT_TRUE(contains(program.out, "Check flash   131072 bytes OK!")) << program.out;
+    EXPECT_TRUE(contains(program.out, "Check EEPROM     4096 bytes OK!"));
+    EXPECT_TRUE(contains(program.out, "Verify flash from examples/blink.bin      64 bytes OK!"));
+    EXPECT_TRUE(contains(program.out, "Verify EEPROM from examples/settings.eep      36 bytes OK!"));
+    EXPECT_TRUE(contains(program.err, "; protocol violations: none\n")) << program.err;
+    const std::string after = read_file(tree() + "/build/flash-after.bin");
+    ASSERT_EQ(after.size(), 131072u);
+    EXPECT_EQ(after, flash + std::string(131072 - flash.size(), '\xff'));
+    EXPECT_EQ(read_file(tree() + "/build/eeprom-after.bin"), eeprom + std::string(4096 - eeprom.size(), '\xff'));
+
+    // The dump of a later run sees what the program run left on the board.
+    tool_result dump = example("dump");
+    EXPECT_EQ(dump.status, 0) << dump.out;
+    EXPECT_EQ(read_file(tree() + "/build/flash-dump.bin"), after);
+
+    tool_result lock = example("lock");
+    EXPECT_EQ(lock.status, 0) << lock.out;
+    EXPECT_TRUE(contains(lock.out, "\n X=1 X=1 X=1 X=1 X=1 LB2=1 LB1=1 X=1 ")) << lock.out;
+    EXPECT_TRUE(contains(lock.out, "\n X=1 X=1 X=1 X=1 X=1 LB2=0 LB1=0 X=1 ")) << lock.out;
+
+    tool_result identify = example("identify");
+    EXPECT_EQ(identify.status, 0);
+    EXPECT_TRUE(contains(identify.out, "\n 1e 97 01 ATmega103 ROM: 131072 EEPROM: 4096 PAGE: 256\nNot flash verify"));
+
+    // Programming again erases the lock bits away.
+    tool_result again = example("program");
+    EXPECT_EQ(again.status, 0) << again.out;
+}
+
+}  // namespace
