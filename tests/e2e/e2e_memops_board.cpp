@@ -1,0 +1,111 @@
+#include "e2e_memops_board.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <sstream>
+
+#include "support/run_state.h"
+
+std::string shipped_db()
+{
+    return std::string(KESTREL_SOURCE_DIR) + "/db/avr.cfg";
+}
+
+tool_result run_keys(const std::vector<std::string>& keys, const std::vector<std::string>& board_options)
+{
+    static int serial = 0;
+    std::string path = temp_path("memops-" + std::to_string(++serial) + ".cmd");
+    std::string text = "Begin\n";
+    for (const std::string& key : keys)
+        text += key + "\n";
+    write_file(path, text + "End\n");
+    std::vector<std::string> arguments = board_options;
+    arguments.push_back(path);
+    return run_tool(KESTREL_SIM_PATH, arguments);
+}
+
+namespace {
+
+// CRC-32 of IEEE 802.3, reflected, as the board file's checksum.
+uint32_t crc32_of(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+}  // namespace
+
+std::string new_board(const std::string& name, const std::string& part)
+{
+    std::string path = temp_path(name + ".board");
+    std::remove(path.c_str());
+    tool_result r = run_keys({"-CFG " + shipped_db()}, {"--part", part, "--board", path});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return path;
+}
+
+board_image read_board(const std::string& path)
+{
+    std::string text = read_file(path);
+    board_image image;
+    size_t end = text.find('\n');
+    std::istringstream header(text.substr(0, end));
+    std::string magic, word;
+    unsigned version = 0;
+    size_t flash = 0, eeprom = 0;
+    header >> magic >> word >> version >> image.part >> flash >> eeprom;
+    EXPECT_EQ(magic + " " + word, "KESTREL-SIM BOARD");
+    if (end == std::string::npos || text.size() < end + 1 + flash + eeprom + 3 + 4) {
+        ADD_FAILURE() << "board file " << path << " is too short";
+        return image;
+    }
+    image.flash = text.substr(end + 1, flash);
+    image.eeprom = text.substr(end + 1 + flash, eeprom);
+    image.lock_fuse = text.substr(end + 1 + flash + eeprom, 3);
+    return image;
+}
+
+void write_board(const std::string& path, const board_image& image)
+{
+    std::string text = "KESTREL-SIM BOARD 1 " + image.part + " " + std::to_string(image.flash.size()) + " " +
+                       std::to_string(image.eeprom.size()) + "\n" + image.flash + image.eeprom +
+                       image.lock_fuse;
+    uint32_t crc = crc32_of(text);
+    for (int i = 0; i < 4; ++i)
+        text += static_cast<char>(crc >> (8 * i));
+    write_file(path, text);
+}
+
+std::string random_bytes(size_t length, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(length, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator());
+    return bytes;
+}
+
+std::string progress_lines(const std::string& label, const std::string& name, unsigned size)
+{
+    std::string text;
+    char line[200];
+    for (unsigned count = 0; count < size; count += 512) {
+        std::snprintf(line, sizeof line, "\r%s %s %7u bytes", label.c_str(), name.c_str(), count);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "\r%s %s %7u bytes", label.c_str(), name.c_str(), size);
+    return text + line;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
