@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "chipdb/identify.h"
+#include "isp/instructions.h"
 #include "isp/port.h"
 #include "platform/recorder/recorder.h"
+#include "platform/sim/board.h"
 #include "run/open_files.h"
 #include "support/run_state.h"
 
@@ -247,5 +249,55 @@ TEST(identification_shipped_database, names_real_chips)
         EXPECT_EQ(recorder_console(), "\nConfig  file: " + path + c.line);
     }
 }
+
+// On the simulated board the chip answers only instructions that arrive whole, so these show
+// that the three Read Signature Byte instructions go out right and in address order.
+struct board_chip {
+    const char* part;
+    std::vector<uint8_t> answers;   // a signature the chip gives instead of its own, or none
+    const char* console;            // after "\nConfig  file: <file>"
+};
+
+void PrintTo(const board_chip& c, std::ostream* out)
+{
+    *out << c.part;
+}
+
+class identification_on_the_board : public ::testing::TestWithParam<board_chip> {};
+
+TEST_P(identification_on_the_board, reads_the_signature_of_the_chip)
+{
+    const std::string path = KESTREL_SOURCE_DIR "/db/avr.cfg";
+    reset_run_state();
+    port_selected = true;
+    clk_num = 1;
+    wr_num = 1;
+    set_tokens({"-CFG", path});
+    recorder_set_recording(false);
+    board_reset();
+    ASSERT_TRUE(board_select_part(GetParam().part));
+    if (!GetParam().answers.empty())
+        board_fault_signature(GetParam().answers.data());
+    recorder_attach_board(true);
+    programming_enable();
+    size_t before = recorder_console().size();
+    int status = exit_status_of([] { identify_chip(); });
+    recorder_attach_board(false);
+
+    std::string console = recorder_console().substr(before);
+    EXPECT_EQ(status, console.find("\nError: ") == std::string::npos ? -1 : 1);
+    EXPECT_EQ(console, "\nConfig  file: " + path + GetParam().console);
+    EXPECT_EQ(board_statistics().instructions[instr_read_signature], 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    parts, identification_on_the_board,
+    ::testing::Values(
+        board_chip{"ATmega16A", {}, "\n 1e 94 03 ATmega16 ROM: 16384 EEPROM: 512 PAGE: 128"},
+        board_chip{"AT90S2313", {}, "\n 1e 91 01 AT90S2313 ROM: 2048 EEPROM: 128 PAGE: 0"},
+        board_chip{"ATmega8", {0x1e, 0x93, 0x99},
+                   "\n          Code firm: 1e\n          Code ROM : 93\n          Code chip: 99"
+                   "\nError: Type chip is not data base!\nPress Enter for HELP or any key for exit..."}),
+    [](const auto& info) { return std::string(info.param.part); });
 
 }  // namespace
