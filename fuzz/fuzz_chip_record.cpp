@@ -5,16 +5,13 @@
 // terminated word that fits its buffer, a fault names the field the read stopped at, every
 // read that stores a field moves on through the data, and once a read stores nothing, so does
 // the next.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "chipdb/chip_record_reader.h"
+#include "memory_file.h"
 
 namespace {
 
@@ -70,29 +67,6 @@ int field_of(record_fault fault)
     return -1;
 }
 
-// The input as an open file, as the search reads the database: a memory file reached through
-// /proc, rewritten for every input and opened afresh.
-FILE* file_holding(const uint8_t* data, size_t size)
-{
-    static int fd = -1;
-    static char name[64];
-    if (fd < 0) {
-        fd = memfd_create("kestrel-chip-database", 0);
-        expect(fd >= 0, "memfd_create failed", 0);
-        std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
-    }
-    expect(ftruncate(fd, 0) == 0, "ftruncate failed", 0);
-    size_t written = 0;
-    while (written < size) {
-        ssize_t n = pwrite(fd, data + written, size - written, static_cast<off_t>(written));
-        expect(n > 0, "pwrite failed", 0);
-        written += static_cast<size_t>(n);
-    }
-    FILE* file = std::fopen(name, "r");
-    expect(file != nullptr, "cannot open the memory file", 0);
-    return file;
-}
-
 // Where the reader stands in the byte source: a read that stored a field must have moved it.
 struct position {
     size_t offset;
@@ -111,7 +85,8 @@ position where(const chip_source& source)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     chip_source bytes = chip_source_of_bytes(data, size);
-    FILE* file = file_holding(data, size);
+    FILE* file = std::fopen(memory_file_holding(data, size), "r");
+    expect(file != nullptr, "cannot open the input's memory file", 0);
     chip_source from_file = chip_source_of_file(file);
     chip_description record{};
     chip_description file_record{};

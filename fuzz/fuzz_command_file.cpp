@@ -4,9 +4,6 @@
 // hundredth, a token too long for its buffer stops the run. The reader must keep the same
 // tokens or stop with the same message, touch no port, and leave exactly the files open that
 // it should.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "command/command_file.h"
+#include "memory_file.h"
 #include "platform/recorder/recorder.h"
 #include "run/fatal_stop.h"
 #include "run/open_files.h"
@@ -105,27 +103,6 @@ void expect(bool condition, const char* what, const std::string& detail = {})
         fail(what, detail);
 }
 
-// The input as a file with a name, as the tool is given one: a memory file, reached through
-// /proc, rewritten for every input.
-const char* file_holding(const uint8_t* data, size_t size)
-{
-    static int fd = -1;
-    static char name[64];
-    if (fd < 0) {
-        fd = memfd_create("kestrel-command-file", 0);
-        expect(fd >= 0, "memfd_create failed");
-        std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
-    }
-    expect(ftruncate(fd, 0) == 0, "ftruncate failed");
-    size_t written = 0;
-    while (written < size) {
-        ssize_t n = pwrite(fd, data + written, size - written, static_cast<off_t>(written));
-        expect(n > 0, "pwrite failed");
-        written += static_cast<size_t>(n);
-    }
-    return name;
-}
-
 // Lookups over the kept tokens: every token is found at its first occurrence, and no argument
 // is ever taken from beyond the block.
 void check_lookups()
@@ -175,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     reset_between_inputs();
     char tool[] = "kestrel";
-    char* argv[] = {tool, const_cast<char*>(file_holding(data, size)), nullptr};
+    char* argv[] = {tool, const_cast<char*>(memory_file_holding(data, size)), nullptr};
 
     outcome got;
     try {
