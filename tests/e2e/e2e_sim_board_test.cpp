@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -176,19 +175,28 @@ TEST(sim_summary, one_line_on_standard_error_with_time_accesses_instructions_and
 {
     tool_result r = sim("summary", "");
     ASSERT_EQ(r.status, 0) << r.out;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(r.err, m, std::regex(
-        "kestrel-sim: ATmega103, ([0-9]+\\.[0-9]{3}) s on real hardware, ([0-9]+) port accesses; "
-        "instructions: 1 enable, 3 signature read; protocol violations: none\n")))
-        << r.err;
-    // The programming enable's waits (25 + 100 + 100 + 50 + 50 ms) and the release's 50 ms.
-    EXPECT_GE(std::stod(m[1]), 0.375);
-    EXPECT_LT(std::stod(m[1]), 0.5);
+    // "kestrel-sim: ATmega103, <s.mmm> s on real hardware, <n> port accesses; instructions: ..."
+    const std::string head = "kestrel-sim: ATmega103, ";
+    ASSERT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+    size_t seconds_end = 0, accesses_end = 0;
+    const double seconds = std::stod(r.err.substr(head.size()), &seconds_end);
+    const std::string rest = r.err.substr(head.size() + seconds_end);
+    ASSERT_EQ(rest.rfind(" s on real hardware, ", 0), 0u) << r.err;
+    const std::string counted = rest.substr(std::string(" s on real hardware, ").size());
+    const unsigned long accesses = std::stoul(counted, &accesses_end);
+    EXPECT_EQ(counted.substr(accesses_end),
+              " port accesses; instructions: 1 enable, 3 signature read; protocol violations: none\n");
+    // The programming enable's waits (25 + 100 + 100 + 50 + 50 ms), the release's 50 ms and
+    // a microsecond for each port access.
+    EXPECT_NEAR(seconds, 0.375 + accesses * 1e-6, 0.0011);
+    EXPECT_GT(accesses, 4u * 32u * 6u);
 
     tool_result slow = sim("summary-slow", "", {"--clock-khz", "500"});
-    EXPECT_TRUE(std::regex_search(slow.err, std::regex(
-        "; protocol violations: [0-9]+ \\([0-9]+ SCK high too short\\)\n$")))
-        << slow.err;
+    const size_t violations = slow.err.find("; protocol violations: ");
+    ASSERT_NE(violations, std::string::npos) << slow.err;
+    EXPECT_EQ(slow.err.substr(slow.err.size() - std::string(" SCK high too short)\n").size()),
+              " SCK high too short)\n") << slow.err;
+    EXPECT_EQ(slow.err.find(',', violations), std::string::npos) << "only one kind: " << slow.err;
     tool_result stretched = sim("summary-stretched", "-CLK 3", {"--clock-khz", "500"});
     EXPECT_TRUE(contains(stretched.err, "; protocol violations: none\n")) << stretched.err;
 }
