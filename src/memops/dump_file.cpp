@@ -57,6 +57,8 @@ FILE* create_dump_file(const char* name)
         // A read-only file must not be replaced behind its owner's back by the rename.
         if (S_ISDIR(existing.st_mode) || access(name, W_OK) != 0)
             return nullptr;
+        // A device or a pipe (/dev/null, a FIFO) is written in place, as fopen does: a rename
+        // would replace the device node itself.
         if (!S_ISREG(existing.st_mode))
             return open_file(name, "wb");
         // Through a symbolic link the rename replaces the file it points to, not the link.
@@ -72,9 +74,10 @@ FILE* create_dump_file(const char* name)
     int fd = mkstemp(pattern.data());
     if (fd < 0)
         return nullptr;
-    // The replaced file keeps its owner (when a tool run as root is allowed to) and its mode.
+    // The replaced file keeps its owner and its mode, as it would when emptied and rewritten.
+    // Only root may hand a file to another owner (the tool often runs as root for the port);
+    // anyone else already owns the file or keeps the new one as their own.
     if (exists && fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-        // Not our file to give away: it then belongs to whoever ran the tool.
     }
     mode_t mode = exists ? existing.st_mode & 07777 : new_file_mode();
     FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
