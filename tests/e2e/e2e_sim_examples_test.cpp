@@ -7,10 +7,9 @@
 
 #include "support/run_state.h"
 #include "support/run_tool.h"
+#include "e2e_sim_run.h"
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A directory that looks like the source tree's top: db/ and examples/, and an empty build/.
 std::string tree()
