@@ -96,6 +96,12 @@ TEST(sim_board_file, a_board_file_that_is_not_right_is_refused_and_left_alone)
         EXPECT_EQ(read_file(path), c.contents);
         EXPECT_FALSE(exists(dump));
     }
+    // A board file that could not be saved at the end is refused before the run.
+    const std::string nowhere = temp_path("no-such-dir") + "/x.board", dump = temp_path("nowhere-dump.bin");
+    tool_result r = sim_run("refuse-nowhere", "-Sbf " + dump, {"--board", nowhere});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, "cannot keep the board in " + nowhere)) << r.err;
+    EXPECT_FALSE(exists(dump));
 }
 
 TEST(sim_options, bad_options_give_the_usage_and_status_2_touching_no_file)

@@ -67,6 +67,12 @@ bool read_whole(const std::string& path, std::vector<uint8_t>& bytes, std::strin
     return true;
 }
 
+std::string directory_of(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
 bool write_all(int fd, const void* data, size_t length)
 {
     const char* p = static_cast<const char*>(data);
@@ -140,6 +146,15 @@ board_file_outcome load_board_file(const std::string& path, const std::string& w
     return board_file_loaded;
 }
 
+bool board_file_writable(const std::string& path, std::string& error)
+{
+    const std::string directory = directory_of(path);
+    if (access(directory.c_str(), W_OK | X_OK) == 0)
+        return true;
+    error = "cannot keep the board in " + path + ": directory " + directory + ": " + std::strerror(errno);
+    return false;
+}
+
 bool save_board_file(const std::string& path, std::string& error)
 {
     const part_info& part = board_part();
@@ -167,9 +182,7 @@ bool save_board_file(const std::string& path, std::string& error)
         return false;
     }
     // The rename itself reaches the disk with the directory.
-    const size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);

@@ -16,6 +16,10 @@ enum board_file_outcome { board_file_loaded, board_file_absent, board_file_refus
 board_file_outcome load_board_file(const std::string& path, const std::string& wanted_part,
                                    std::string& error);
 
+// Whether save_board_file can put a file at path (its directory exists and may be written);
+// false with the reason in error. Checked at the start, so that a run is not done for nothing.
+bool board_file_writable(const std::string& path, std::string& error);
+
 // Writes the board's chip to path atomically: a temporary file beside it, flushed to the disk,
 // then renamed over it. False with the reason in error; path is then as it was.
 bool save_board_file(const std::string& path, std::string& error);

@@ -57,7 +57,7 @@ void set_up_board()
     if (!options.board_file.empty()) {
         std::string error;
         loaded = load_board_file(options.board_file, options.part, error);
-        if (loaded == board_file_refused)
+        if (loaded == board_file_refused || !board_file_writable(options.board_file, error))
             refuse(error, false);
     }
     if (loaded != board_file_loaded)
