@@ -201,7 +201,7 @@ TEST(sim_trace, the_vcd_has_the_six_lines_and_every_sck_edge)
     tool_result r = sim_run("trace", "", {"--trace", trace});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string vcd = read_file(trace);
-    EXPECT_EQ(vcd.rfind("$version kestrel-sim $end\n$timescale 1ns $end\n", 0), 0u);
+    EXPECT_EQ(vcd.rfind("$version kestrel-sim $end\n$timescale 1us $end\n", 0), 0u);
     for (const char* name : {" RESET $end", " SCK $end", " MOSI $end", " MISO $end", " D3 $end", " D7 $end"})
         EXPECT_TRUE(contains(vcd, name)) << name;
     size_t rising = 0;
@@ -210,9 +210,9 @@ TEST(sim_trace, the_vcd_has_the_six_lines_and_every_sck_edge)
     // Four instructions (the enable and three signature reads) of 32 bits each.
     EXPECT_EQ(rising, 4u * 32u);
     // The release at the end: D3 high, RESET high, 50 ms later D7 high.
-    const size_t d7 = vcd.rfind("\n17\n");
+    const size_t d7 = vcd.rfind("\n1e\n");
     ASSERT_NE(d7, std::string::npos);
-    EXPECT_EQ(vcd.substr(d7), "\n17\n");
+    EXPECT_EQ(vcd.substr(d7), "\n1e\n");
 }
 
 TEST(sim_realtime, the_real_clock_option_takes_the_jobs_time)

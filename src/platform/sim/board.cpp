@@ -58,12 +58,15 @@ bool chip_miso = true;   // the chip's MISO; high while it does not drive it
 // The trace.
 std::FILE* trace = nullptr;
 uint64_t trace_time = 0;
-constexpr char id_reset = 'r', id_sck = 'c', id_mosi = 'o', id_miso = 'i', id_d3 = '3', id_d7 = '7';
+// Microseconds when every access lasts whole microseconds (the waits always do): a third of
+// the text, and a thousandth of the samples for a viewer that imports the dump at its unit.
+uint64_t trace_unit_ns = 1000;
+constexpr char id_reset = 'r', id_sck = 'c', id_mosi = 'o', id_miso = 'i', id_d3 = 'd', id_d7 = 'e';
 
 void trace_level(char id, bool level, uint64_t t)
 {
     if (t != trace_time) {
-        std::fprintf(trace, "#%" PRIu64 "\n", t);
+        std::fprintf(trace, "#%" PRIu64 "\n", t / trace_unit_ns);
         trace_time = t;
     }
     std::fputc(level ? '1' : '0', trace);
@@ -315,9 +318,10 @@ void board_trace_to(std::FILE* file)
     if (!trace)
         return;
     trace_time = now_ns;
+    trace_unit_ns = access_ns % 1000 == 0 && now_ns % 1000 == 0 ? 1000 : 1;
     std::fprintf(trace,
                  "$version kestrel-sim $end\n"
-                 "$timescale 1ns $end\n"
+                 "$timescale %s $end\n"
                  "$scope module board $end\n"
                  "$var wire 1 %c RESET $end\n"
                  "$var wire 1 %c SCK $end\n"
@@ -331,7 +335,8 @@ void board_trace_to(std::FILE* file)
                  "$dumpvars\n"
                  "%d%c\n%d%c\n%d%c\n%d%c\n%d%c\n%d%c\n"
                  "$end\n",
-                 id_reset, id_sck, id_mosi, id_miso, id_d3, id_d7, now_ns,
+                 trace_unit_ns == 1000 ? "1us" : "1ns", id_reset, id_sck, id_mosi, id_miso, id_d3, id_d7,
+                 now_ns / trace_unit_ns,
                  (data_latch & data_reset) ? 1 : 0, id_reset,
                  (control_latch & control_sck) ? 1 : 0, id_sck,
                  (data_latch & data_mosi) ? 1 : 0, id_mosi,

@@ -96,7 +96,8 @@ const char* violation_kind_name(violation_kind kind);
 
 // Writes RESET, SCK, MOSI (as the port drives them), MISO (as the PC reads it) and the two
 // transceiver enables D3 and D7 as a Value Change Dump on the virtual clock, from now on, to
-// file (nullptr: stop). The caller opens and closes the file; board_trace_flush writes out
+// file (nullptr: stop). The time unit is 1 us, or 1 ns when a port access is set to last a
+// fraction of a microsecond (set the access time first). The caller opens and closes the file; board_trace_flush writes out
 // the last change.
 void board_trace_to(std::FILE* file);
 void board_trace_flush();
