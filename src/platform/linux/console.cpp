@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/linux/console.h"
 #include "platform/platform.h"
 
 namespace {
@@ -15,6 +16,8 @@ constexpr int esc = 27;
 // After an Esc byte, the rest of a cursor or function key sequence follows within a few
 // milliseconds even over ssh; a lone Esc is followed by nothing.
 constexpr int sequence_gap_ms = 40;
+
+bool at_line_start = true;
 
 bool output_is_terminal()
 {
@@ -56,8 +59,22 @@ void discard_sequence(int second)
 
 void platform_console_write(const char* text, size_t length)
 {
+    if (length == 0)
+        return;
     std::fwrite(text, 1, length, stdout);
     std::fflush(stdout);
+    at_line_start = text[length - 1] == '\n';
+}
+
+bool console_at_line_start()
+{
+    return at_line_start;
+}
+
+void console_end_line()
+{
+    if (output_is_terminal() && !at_line_start)
+        platform_console_write("\n", 1);
 }
 
 void platform_clear_screen()

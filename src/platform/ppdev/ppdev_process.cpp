@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/linux/signals.h"
+#include "platform/linux/console.h"
 #include "platform/platform.h"
 
 void platform_start(int&, char**&)
@@ -14,6 +15,7 @@ void platform_start(int&, char**&)
 
 void platform_exit(int status)
 {
+    console_end_line();
     std::exit(status);
 }
 

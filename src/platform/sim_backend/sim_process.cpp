@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/linux/signals.h"
+#include "platform/linux/console.h"
 #include "platform/platform.h"
 #include "platform/sim/board.h"
 #include "platform/sim/parts.h"
@@ -122,6 +123,7 @@ void platform_start(int& argc, char**& argv)
 
 void platform_exit(int status)
 {
+    console_end_line();
     std::fflush(stdout);
     if (trace_file) {
         board_trace_to(nullptr);
@@ -138,6 +140,6 @@ void platform_exit(int status)
             status = exit_board_problem;
         }
     }
-    std::fprintf(stderr, "%s%s\n", shares_stdout() ? "\n" : "", board_summary().c_str());
+    std::fprintf(stderr, "%s%s\n", shares_stdout() && !console_at_line_start() ? "\n" : "", board_summary().c_str());
     std::exit(status);
 }
