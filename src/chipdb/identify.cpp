@@ -75,6 +75,11 @@ void identify_chip()
     chip_source source = chip_source_of_file(database);
     for (unsigned record = 1;; ++record) {
         int fields = read_chip_record(source, &chip_record);
+        // A read that fails (the name is a directory, an I/O error) looks like the end of the
+        // records to the reader: the chip would be reported missing from a database that was
+        // never read.
+        if (std::ferror(database))
+            fatal_stop("Opening config file!");
         if (source.fault != record_fault::none)
             stop_on_unusable_record(source, record);
         if (fields == 0)
