@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "command/text_chars.h"
+
 namespace {
 
 constexpr int ctrl_z = 0x1a;   // ends a DOS text file: nothing after it belongs to the file
@@ -47,26 +49,10 @@ void take(chip_source& source)
     source.next = no_next_char;
 }
 
-bool is_white(int c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 void skip_white(chip_source& source)
 {
     while (is_white(peek(source)))
         take(source);
-}
-
-int hex_digit(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 int decimal_digit(int c)

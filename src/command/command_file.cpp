@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "command/text_chars.h"
 #include "run/fatal_stop.h"
 #include "run/open_files.h"
 
@@ -15,11 +16,6 @@ namespace {
 
 constexpr unsigned skipped_word_size = 255;   // a word before "Begin" of at most 254 characters
 constexpr int ctrl_z = 26;                    // ends a DOS text file
-
-bool is_white(int c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // The file as DOS text: Ctrl-Z is the end, and nothing after it is read.
 int next_char(FILE* file, bool* at_end)

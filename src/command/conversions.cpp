@@ -1,25 +1,7 @@
 // Argument conversions, written out over the characters so that every rule is visible.
 #include "command/conversions.h"
 
-namespace {
-
-bool is_white(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
+#include "command/text_chars.h"
 
 uint16_t decimal_argument(const char* token)
 {
