@@ -1,0 +1,143 @@
+// The fault matrix of the files a command file names: every key that reads a file, given one
+// that is missing, a directory, unreadable to the user or failing on read, and every key that
+// writes a dump, given a target it cannot create. Each run must stop with the message that
+// names the problem, release the adapter, leave the chip alone and every file as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_faults_stop.h"
+
+namespace faults {
+namespace {
+
+// The keys that read a file, each with the block around the file name and the stop's message
+// when the file cannot be opened.
+struct reading_key {
+    const char* key;
+    const char* block;   // %s is the file name
+    const char* message;
+};
+
+const reading_key reading_keys[] = {
+    {"-CFG", "-CFG %s", "Opening config file!"},
+    {"-Ff", "-CFG $DB -Ff %s", "Opening code file"},
+    {"-Fe", "-CFG $DB -Fe %s", "Opening data file"},
+    // Verifying what was programmed: the programming pass meets the file first.
+    {"-Ff with -Vf", "-CFG $DB -Ff %s -Vf", "Opening code file"},
+    {"-Fe with -Ve", "-CFG $DB -Fe %s -Ve", "Opening data file"},
+    {"-Vfo", "-CFG $DB -Vfo %s", "Opening verify flash file"},
+    {"-Veo", "-CFG $DB -Veo %s", "Opening verify data file"},
+};
+
+std::string with_name(const char* block, const std::string& name)
+{
+    std::string text = block;
+    return text.replace(text.find("%s"), 2, name);
+}
+
+TEST(fault_matrix, a_file_that_cannot_be_opened_stops_its_key_before_the_chip_is_written)
+{
+    struct unusable {
+        const char* what;
+        const char* name;
+        bool unprivileged;
+    };
+    const unusable names[] = {
+        {"missing", "$U/absent.bin", false},
+        {"in a missing directory", "$U/absent/image.bin", false},
+        {"a directory", "$U/folder", false},
+        {"unreadable to the user", "$U/unreadable.bin", true},
+    };
+    for (const reading_key& key : reading_keys)
+        for (const unusable& file : names) {
+            stop_case c;
+            c.name = std::string(key.key) + ", " + file.what;
+            c.block = with_name(key.block, file.name);
+            c.message = key.message;
+            c.unprivileged = file.unprivileged;
+            expect_stop(c);
+        }
+}
+
+TEST(fault_matrix, a_file_that_fails_while_it_is_read_stops_with_the_systems_reason)
+{
+    // /proc/self/mem opens, but reading at offset 0 (no page is mapped there) fails with EIO:
+    // a read error half way through a real file behaves the same.
+    const std::string failing = "/proc/self/mem";
+    for (const reading_key& key : reading_keys) {
+        stop_case c;
+        c.name = key.key;
+        c.block = with_name(key.block, failing);
+        c.message = key.message == std::string("Opening config file!")
+                        ? key.message
+                        : "Cannot read file " + failing + ": Input/output error";
+        expect_stop(c);
+    }
+}
+
+TEST(fault_matrix, a_dump_target_that_cannot_be_created_stops_before_any_chip_read)
+{
+    struct refused {
+        const char* what;
+        const char* name;
+        bool unprivileged;
+    };
+    const refused targets[] = {
+        {"a directory", "$U/folder", false},
+        {"in a missing directory", "$U/absent/dump.bin", false},
+        // The directory is open to all: a rename would replace the read-only file.
+        {"a read-only file", "$U/readonly.bin", true},
+        {"a file in a read-only directory", "$U/closed/old.bin", true},
+    };
+    for (const char* key : {"-Sbf", "-Sbe", "-Saf", "-Sae"})
+        for (const refused& target : targets) {
+            stop_case c;
+            c.name = std::string(key) + ", " + target.what;
+            c.block = "-CFG $DB " + std::string(key) + " " + target.name;
+            c.message = "Cannot open file!";
+            c.unprivileged = target.unprivileged;
+            expect_stop(c);
+        }
+}
+
+TEST(fault_matrix, a_missing_eeprom_file_stops_after_the_flash_is_programmed)
+{
+    stop_case c;
+    c.name = "-Ff and a missing -Fe";
+    c.block = "-CFG $DB -Erase -Ff $U/image.bin -Fe $U/absent.bin -Vf";
+    c.message = "Opening data file";
+    c.writes_chip = true;
+    expect_stop(c);
+}
+
+TEST(fault_matrix, a_command_file_that_cannot_be_opened_stops_before_the_port_is_touched)
+{
+    struct unusable {
+        const char* what;
+        const char* name;
+        bool unprivileged;
+    };
+    const unusable names[] = {
+        {"missing", "$U/absent.cmd", false},
+        {"unreadable to the user", "$U/unreadable.bin", true},
+    };
+    for (const unusable& file : names) {
+        SCOPED_TRACE(file.what);
+        const case_directory where = make_case_directory("command");
+        const auto before = snapshot(where.user);
+        sim_job job;
+        job.command_file = expand(file.name, where);
+        job.unprivileged = file.unprivileged;
+        const sim_outcome run = run_sim(job, where.root);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(contains(run.out, "\nError: Opening command file\nPress Enter for HELP")) << run.out;
+        EXPECT_TRUE(contains(run.err, " 0 port accesses;")) << run.err;
+        EXPECT_EQ(changes(before, snapshot(where.user)), "");
+        remove_tree(where.root);
+    }
+}
+
+}  // namespace
+}  // namespace faults

@@ -1,0 +1,61 @@
+#include "e2e_faults_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace faults {
+
+case_directory make_case_directory(const std::string& tag)
+{
+    case_directory where;
+    where.root = open_directory(tag);
+    where.user = where.root + "/user";
+    mkdir(where.user.c_str(), 0777);
+    chmod(where.user.c_str(), 0777);   // whatever the umask: an unprivileged run may create files here
+    write_file_mode(where.user + "/image.bin", pattern(600, 1), 0644);
+    write_file_mode(where.user + "/eeprom.bin", pattern(16, 2), 0644);
+    write_file_mode(where.user + "/old.bin", "an earlier dump, to be kept", 0644);
+    mkdir((where.user + "/folder").c_str(), 0755);
+    write_file_mode(where.user + "/folder/keep.txt", "inside the folder", 0644);
+    write_file_mode(where.user + "/unreadable.bin", pattern(600, 3), 0000);
+    write_file_mode(where.user + "/readonly.bin", "read-only, to be kept", 0444);
+    mkdir((where.user + "/closed").c_str(), 0755);
+    write_file_mode(where.user + "/closed/old.bin", "old, in a closed directory", 0666);
+    chmod((where.user + "/closed").c_str(), 0555);
+    return where;
+}
+
+std::string expand(std::string text, const case_directory& where)
+{
+    for (size_t at; (at = text.find("$U")) != std::string::npos;)
+        text.replace(at, 2, where.user);
+    for (size_t at; (at = text.find("$DB")) != std::string::npos;)
+        text.replace(at, 3, shipped_db());
+    return text;
+}
+
+void expect_stop(const stop_case& c)
+{
+    SCOPED_TRACE(c.name);
+    const case_directory where = make_case_directory("stop");
+    ASSERT_FALSE(where.root.empty());
+    const auto before = snapshot(where.user);
+
+    sim_job job;
+    job.options = c.options;
+    job.block = expand(c.block, where);
+    job.unprivileged = c.unprivileged;
+    const sim_outcome run = run_sim(job, where.root);
+
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "\nError: " + expand(c.message, where) + "\nPress Enter for HELP"))
+        << run.out;
+    EXPECT_EQ(release_fault(run), "");
+    EXPECT_EQ(chip_written(run.err), c.writes_chip) << run.err;
+    EXPECT_EQ(memory_read(run.err), c.reads_memory) << run.err;
+    EXPECT_EQ(changes(before, snapshot(where.user)), "");
+    remove_tree(where.root);
+}
+
+}  // namespace faults
