@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,25 +54,80 @@ bool drop_privileges()
     _exit(127);
 }
 
-// Waits for the child; sends the signal once the console file shows the text.
-int wait_for(pid_t child, const sim_job& job, const std::string& console, rusage& usage, bool& signalled)
+// The trace of a whole dump runs to a hundred megabytes: it comes through a FIFO, and only its
+// head (the line names) and its tail (the release) are kept.
+constexpr size_t trace_head_bytes = 4096;
+constexpr size_t trace_tail_bytes = 1 << 18;
+const std::string trace_cut = "$comment cut $end";
+
+struct trace_keeper {
+    std::string head;
+    std::string tail;
+    bool cut = false;
+
+    void take(const char* data, size_t n)
+    {
+        if (head.size() < trace_head_bytes) {
+            const size_t k = std::min(n, trace_head_bytes - head.size());
+            head.append(data, k);
+            data += k;
+            n -= k;
+        }
+        tail.append(data, n);
+        if (tail.size() > 2 * trace_tail_bytes) {
+            tail.erase(0, tail.size() - trace_tail_bytes);
+            cut = true;
+        }
+    }
+
+    // Reads what the FIFO holds now; false once the writer has closed it.
+    bool drain(int fd)
+    {
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                take(buffer, static_cast<size_t>(n));
+            else
+                return n < 0 && errno == EAGAIN;
+        }
+    }
+
+    // The whole trace, or its head and the tail from its first whole line, with the cut marked.
+    std::string text() const
+    {
+        if (!cut)
+            return head + tail;
+        return head.substr(0, head.rfind('\n') + 1) + trace_cut + tail.substr(tail.find('\n'));
+    }
+};
+
+// Waits for the child while reading its trace; sends the signal once the console file shows
+// the text.
+int wait_for(pid_t child, const sim_job& job, const std::string& console, int trace_fd, trace_keeper& trace,
+             rusage& usage, bool& signalled)
 {
     using namespace std::chrono;
     const auto give_up = steady_clock::now() + seconds(120);
     int status = 0;
     for (;;) {
-        const int flags = job.interrupt_when.empty() || signalled ? 0 : WNOHANG;
-        const pid_t done = wait4(child, &status, flags, &usage);
-        if (done == child)
+        trace.drain(trace_fd);
+        const pid_t done = wait4(child, &status, WNOHANG, &usage);
+        if (done == child) {
+            while (trace.drain(trace_fd))
+                std::this_thread::sleep_for(milliseconds(1));
             return status;
+        }
         if (done < 0)
             return -1;
-        if (file_text(console).find(job.interrupt_when) != std::string::npos || steady_clock::now() > give_up) {
-            kill(child, job.interrupt_signal);
-            signalled = true;
-        } else {
-            std::this_thread::sleep_for(milliseconds(5));
+        const bool due = !job.interrupt_when.empty() && !signalled &&
+                         file_text(console).find(job.interrupt_when) != std::string::npos;
+        if (due || steady_clock::now() > give_up) {
+            kill(child, due ? job.interrupt_signal : SIGKILL);
+            signalled = signalled || due;
         }
+        pollfd wake = {trace_fd, POLLIN, 0};
+        poll(&wake, 1, 5);
     }
 }
 
@@ -171,6 +229,11 @@ sim_outcome run_sim(const sim_job& job, const std::string& directory)
         write_file_mode(command_file, "Begin\n" + job.block + "\nEnd\n", 0644);
     }
     const std::string trace = directory + "/lines.vcd";
+    mkfifo(trace.c_str(), 0666);
+    chmod(trace.c_str(), 0666);
+    // Opened before the child starts, without waiting for a writer, so the simulator's fopen
+    // finds a reader; a run that never opens its trace leaves it empty.
+    const int trace_fd = open(trace.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     std::vector<std::string> arguments = {KESTREL_SIM_PATH, "--trace", trace};
     arguments.insert(arguments.end(), job.options.begin(), job.options.end());
     arguments.push_back(command_file);
@@ -180,12 +243,16 @@ sim_outcome run_sim(const sim_job& job, const std::string& directory)
     if (child == 0)
         exec_child(arguments, directory, job.unprivileged);
     rusage usage{};
-    const int status = wait_for(child, job, directory + "/console.out", usage, outcome.signalled);
+    trace_keeper kept;
+    const int status =
+        wait_for(child, job, directory + "/console.out", trace_fd, kept, usage, outcome.signalled);
+    close(trace_fd);
+    unlink(trace.c_str());
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     outcome.peak_rss_kib = usage.ru_maxrss;
     outcome.out = file_text(directory + "/console.out");
     outcome.err = file_text(directory + "/summary.err");
-    outcome.trace = file_text(trace);
+    outcome.trace = kept.text();
     return outcome;
 }
 
@@ -194,18 +261,24 @@ std::string release_fault(const sim_outcome& run)
     if (contains(run.err, "port access after release"))
         return "the port was written after the release: " + run.err;
     // The lines by name ("$var wire 1 r RESET $end"); changes are taken in the order the
-    // trace lists them, which holds even where two share a time stamp.
+    // trace lists them, which holds even where two share a time stamp. Where the middle of a
+    // long trace was cut out, the levels before the cut are unknown: the trace lists only
+    // changes, so any line after it is one.
     std::map<std::string, char> id_of;
     std::map<char, int> level;
     std::map<char, uint64_t> changed;   // the place of each line's last change
     uint64_t sequence = 0;
-    bool driven = false;
+    bool driven = false, after_cut = false;
     std::istringstream lines(run.trace);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string var, wire, width, id, name;
         if (words >> var >> wire >> width >> id >> name && var == "$var" && id.size() == 1) {
             id_of[name] = id[0];
+        } else if (line == trace_cut) {
+            level.clear();
+            // D7 changes after the cut: each rise came from a low, the lines were driven.
+            after_cut = true;
         } else if (line.size() == 2 && (line[0] == '0' || line[0] == '1')) {
             const int value = line[0] - '0';
             auto it = level.find(line[1]);
@@ -213,7 +286,7 @@ std::string release_fault(const sim_outcome& run)
                 continue;
             level[line[1]] = value;
             changed[line[1]] = ++sequence;
-            driven = driven || (line[1] == id_of["D7"] && value == 0);
+            driven = driven || (line[1] == id_of["D7"] && (value == 0 || after_cut));
         }
     }
     for (const char* name : {"RESET", "SCK", "MOSI", "MISO", "D3", "D7"})
