@@ -1,0 +1,62 @@
+// Ctrl-C (or a termination signal) in the middle of a job, on the real clock: the run stops at
+// once with "Error: Interrupted", releases the adapter, and leaves the user's files as they
+// were: a dump cut short never replaces the earlier file, a later dump never starts.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_faults_stop.h"
+
+namespace faults {
+namespace {
+
+struct interrupt_case {
+    const char* name;
+    int signal;
+    std::vector<std::string> options;
+    const char* block;
+    const char* when;         // the console text after which the signal is sent
+    const char* later_stage;  // console text of a stage that must not come
+    bool writes_chip;
+};
+
+TEST(fault_matrix, an_interrupted_run_stops_at_once_and_keeps_the_users_files)
+{
+    const interrupt_case cases[] = {
+        {"Ctrl-C in a dump over an earlier file", SIGINT, {"--realtime"},
+         "-CFG $DB -Sbf $U/old.bin -Erase -Ff $U/big.bin", "   1024 bytes", "Chip erase", false},
+        {"Ctrl-C in byte-mode programming", SIGINT, {"--realtime", "--part", "AT90S8515"},
+         "-CFG $DB -Erase -Ff $U/big.bin -Vf -Saf $U/old.bin", "Programming flash from", "Verify flash", true},
+        {"termination in page-mode programming", SIGTERM, {"--realtime"},
+         "-CFG $DB -Erase -Ff $U/big.bin -Vf -Saf $U/old.bin", "Programming flash from", "Verify flash", true},
+    };
+    for (const interrupt_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const case_directory where = make_case_directory("interrupt");
+        write_file_mode(where.user + "/big.bin", pattern(8192, 5), 0644);
+        const auto before = snapshot(where.user);
+
+        sim_job job;
+        job.options = c.options;
+        job.block = expand(c.block, where);
+        job.interrupt_when = c.when;
+        job.interrupt_signal = c.signal;
+        const sim_outcome run = run_sim(job, where.root);
+
+        ASSERT_TRUE(run.signalled) << run.out;
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        const std::string end = "\nError: Interrupted\n";
+        EXPECT_EQ(run.out.rfind(end), run.out.size() - end.size()) << run.out;
+        EXPECT_FALSE(contains(run.out, c.later_stage)) << run.out;
+        EXPECT_EQ(release_fault(run), "");
+        EXPECT_EQ(chip_written(run.err), c.writes_chip) << run.err;
+        EXPECT_EQ(changes(before, snapshot(where.user)), "");
+        remove_tree(where.root);
+    }
+}
+
+}  // namespace
+}  // namespace faults
