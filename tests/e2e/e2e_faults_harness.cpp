@@ -4,7 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,15 +37,22 @@ bool drop_privileges()
 }
 
 [[noreturn]] void exec_child(const std::vector<std::string>& arguments, const std::string& directory,
-                             bool unprivileged)
+                             const sim_job& job)
 {
     const int in = open("/dev/null", O_RDONLY);
     const int out = open((directory + "/console.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open((directory + "/summary.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
         _exit(125);
-    if (chdir(directory.c_str()) != 0 || (unprivileged && !drop_privileges()))
+    if (chdir(directory.c_str()) != 0 || (job.unprivileged && !drop_privileges()))
         _exit(125);
+    if (job.measure_peak) {
+        // The leak check at exit attaches to the process itself, which a traced process
+        // cannot allow.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(125);
+    }
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -105,14 +112,14 @@ struct trace_keeper {
 // Waits for the child while reading its trace; sends the signal once the console file shows
 // the text.
 int wait_for(pid_t child, const sim_job& job, const std::string& console, int trace_fd, trace_keeper& trace,
-             rusage& usage, bool& signalled)
+             bool& signalled)
 {
     using namespace std::chrono;
     const auto give_up = steady_clock::now() + seconds(120);
     int status = 0;
     for (;;) {
         trace.drain(trace_fd);
-        const pid_t done = wait4(child, &status, WNOHANG, &usage);
+        const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) {
             while (trace.drain(trace_fd))
                 std::this_thread::sleep_for(milliseconds(1));
@@ -128,6 +135,40 @@ int wait_for(pid_t child, const sim_job& job, const std::string& console, int tr
         }
         pollfd wake = {trace_fd, POLLIN, 0};
         poll(&wake, 1, 5);
+    }
+}
+
+// The peak resident memory of the process's own image, in KiB, from /proc; -1 when unknown.
+long high_water_kib(pid_t pid)
+{
+    std::istringstream status(file_text("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Waits for a traced child, reading its peak memory when it stops on its way out. The
+// rusage of wait4 would not do: its peak includes the copy of this test process that the
+// child was before it ran the tool.
+int wait_measuring(pid_t child, long& peak_kib)
+{
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status))   // stopped at its exec
+        return status;
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
+    ptrace(PTRACE_CONT, child, nullptr, nullptr);
+    for (;;) {
+        if (waitpid(child, &status, 0) != child)
+            return -1;
+        if (!WIFSTOPPED(status))
+            return status;
+        int pass_on = 0;
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
+            peak_kib = high_water_kib(child);
+        else if (WSTOPSIG(status) != SIGTRAP)
+            pass_on = WSTOPSIG(status);
+        ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(pass_on)));
     }
 }
 
@@ -234,22 +275,23 @@ sim_outcome run_sim(const sim_job& job, const std::string& directory)
     // Opened before the child starts, without waiting for a writer, so the simulator's fopen
     // finds a reader; a run that never opens its trace leaves it empty.
     const int trace_fd = open(trace.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    std::vector<std::string> arguments = {KESTREL_SIM_PATH, "--trace", trace};
+    std::vector<std::string> arguments = {KESTREL_SIM_PATH};
+    if (job.trace)
+        arguments.insert(arguments.end(), {"--trace", trace});
     arguments.insert(arguments.end(), job.options.begin(), job.options.end());
     arguments.push_back(command_file);
 
     sim_outcome outcome;
     const pid_t child = fork();
     if (child == 0)
-        exec_child(arguments, directory, job.unprivileged);
-    rusage usage{};
+        exec_child(arguments, directory, job);
     trace_keeper kept;
-    const int status =
-        wait_for(child, job, directory + "/console.out", trace_fd, kept, usage, outcome.signalled);
+    const int status = job.measure_peak ? wait_measuring(child, outcome.peak_rss_kib)
+                                        : wait_for(child, job, directory + "/console.out", trace_fd, kept,
+                                                   outcome.signalled);
     close(trace_fd);
     unlink(trace.c_str());
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.peak_rss_kib = usage.ru_maxrss;
     outcome.out = file_text(directory + "/console.out");
     outcome.err = file_text(directory + "/summary.err");
     outcome.trace = kept.text();

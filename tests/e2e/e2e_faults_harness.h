@@ -1,6 +1,6 @@
 // The fault matrix's view of a kestrel-sim run from outside: a directory of the user's files,
 // the run itself (optionally as an unprivileged user, or interrupted by a signal once the
-// console shows a text), the trace of the port's lines and the peak memory of the process.
+// console shows a text), the trace of the port's lines and the peak memory of the tool.
 #pragma once
 
 #include <map>
@@ -38,6 +38,8 @@ struct sim_job {
     bool unprivileged = false;          // give up root's rights before the run
     std::string interrupt_when;         // send interrupt_signal once the console shows this
     int interrupt_signal = 0;
+    bool trace = true;                  // write the VCD of the lines (release_fault needs it)
+    bool measure_peak = false;          // find the peak resident memory of the tool
 };
 
 struct sim_outcome {
@@ -45,7 +47,7 @@ struct sim_outcome {
     std::string out;        // the console
     std::string err;        // the simulator's summary
     std::string trace;      // the VCD of the port's lines
-    long peak_rss_kib = 0;  // the process's peak resident memory
+    long peak_rss_kib = -1; // the tool's peak resident memory, when measured
     bool signalled = false; // the interrupt was sent
 };
 

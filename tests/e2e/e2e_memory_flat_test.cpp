@@ -1,0 +1,78 @@
+// The tool streams memories byte by byte between the chip and the files: its peak resident
+// memory must not grow with the size of the chip's memories. Measured on kestrel-sim, whose
+// simulated chip itself takes memory in proportion to the part; so each part's job is
+// compared with a run that only identifies the same part, and the growth for a 128 KiB flash
+// must be that of a 2 KiB one, within a margin far below one memory image.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "e2e_faults_harness.h"
+
+namespace faults {
+namespace {
+
+struct part_size {
+    const char* name;
+    size_t flash;
+    size_t eeprom;
+};
+
+// The least peak of a few runs: the peak of one run may catch a stray page.
+long peak_kib(const sim_job& job, const std::string& directory)
+{
+    long least = -1;
+    for (int i = 0; i < 3; ++i) {
+        const sim_outcome run = run_sim(job, directory);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        if (least < 0 || run.peak_rss_kib < least)
+            least = run.peak_rss_kib;
+    }
+    return least;
+}
+
+// The peak memory a whole job adds over identifying the part: save both memories, erase,
+// program both from images as large as the memories, verify both, save both again.
+long job_growth_kib(const part_size& part)
+{
+    const std::string directory = open_directory("memory");
+    const std::string flash = directory + "/flash.bin", eeprom = directory + "/eeprom.bin";
+    write_file_mode(flash, pattern(part.flash, 6), 0644);
+    write_file_mode(eeprom, pattern(part.eeprom, 7), 0644);
+
+    sim_job identify;
+    identify.trace = false;
+    identify.measure_peak = true;
+    identify.options = {"--part", part.name};
+    identify.block = "-CFG " + shipped_db();
+    sim_job job = identify;
+    job.block += " -Sbf " + directory + "/before.bin -Sbe " + directory + "/before-e.bin -Erase -Ff " + flash +
+                 " -Fe " + eeprom + " -Vf -Ve -Saf " + directory + "/after.bin -Sae " + directory + "/after-e.bin";
+
+    const long base = peak_kib(identify, directory);
+    const long whole = peak_kib(job, directory);
+    // The job ran through: the dump after programming holds the whole image.
+    EXPECT_EQ(file_text(directory + "/after.bin"), file_text(flash));
+    EXPECT_EQ(file_text(directory + "/after-e.bin"), file_text(eeprom));
+    std::printf("%s: %ld KiB identifying, %ld KiB for the whole job\n", part.name, base, whole);
+    remove_tree(directory);
+    return whole - base;
+}
+
+TEST(memory_flat, the_peak_memory_of_a_job_does_not_grow_with_the_memory_size)
+{
+    const part_size small = {"AT90S2313", 2048, 128};
+    const part_size large = {"ATmega128", 131072, 4096};
+    const long small_growth = job_growth_kib(small);
+    const long large_growth = job_growth_kib(large);
+    // Holding one flash image would add 128 KiB; buffers and the allocator's rounding stay
+    // well below a quarter of that.
+    constexpr long margin_kib = 32;
+    EXPECT_LE(large_growth, small_growth + margin_kib)
+        << "a 2 KiB flash job adds " << small_growth << " KiB, a 128 KiB one " << large_growth << " KiB";
+}
+
+}  // namespace
+}  // namespace faults
