@@ -69,6 +69,8 @@ outcome expected_outcome(const uint8_t* data, size_t size)
     while (result.tokens.size() < max_tokens && next_word(&word)) {
         if (word.size() >= token_buffer_size)
             return stopped_with("Command file token longer than 79 characters");
+        if (word.find('\0') != std::string::npos)
+            return stopped_with("Command file token holds a zero byte");
         if (word == "End")
             break;
         result.tokens.push_back(word);
@@ -170,21 +172,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (unsigned i = 0; i < token_count; ++i)
         expect(std::strlen(command_tokens[i]) < token_buffer_size, "token overruns its buffer");
 
-    // A zero byte inside a word makes the word a shorter C string; the model reads words as
-    // bytes, so such inputs are held to the memory checks alone.
-    const void* z = std::memchr(data, ctrl_z, size);
-    size_t text_size = z ? static_cast<size_t>(static_cast<const uint8_t*>(z) - data) : size;
-    if (std::memchr(data, 0, text_size) == nullptr) {
-        outcome want = expected_outcome(data, size);
-        expect(got.stopped == want.stopped,
-               want.stopped ? "reader kept tokens where it should stop" : "reader stopped",
-               want.stopped ? want.message : got.message);
-        if (want.stopped)
-            expect(got.message == want.message, "wrong stop message",
-                   got.message + " instead of " + want.message);
-        else
-            expect(got.tokens == want.tokens, "wrong tokens");
-    }
+    outcome want = expected_outcome(data, size);
+    expect(got.stopped == want.stopped,
+           want.stopped ? "reader kept tokens where it should stop" : "reader stopped",
+           want.stopped ? want.message : got.message);
+    if (want.stopped)
+        expect(got.message == want.message, "wrong stop message",
+               got.message + " instead of " + want.message);
+    else
+        expect(got.tokens == want.tokens, "wrong tokens");
 
     if (got.stopped) {
         expect(token_count == 0, "fatal stop left tokens");

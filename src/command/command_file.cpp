@@ -66,12 +66,13 @@ void read_command_file(int argc, char** argv)
     bool at_end = false;
     char word[skipped_word_size];
     size_t length = 0;
-    // A skipped word too long for the buffer is read to its end and skipped whole; since it
-    // is longer than "Begin" it can never be taken for it.
+    // A skipped word too long for the buffer is read to its end and skipped whole; a word
+    // holding a zero byte ("Begin" followed by a zero and more) is not "Begin" either: only
+    // a word whose whole length is stored can be compared.
     do {
         if (!read_word(file, &at_end, word, sizeof word, &length))
             fatal_stop("No data command file");
-    } while (length >= sizeof word || std::strcmp(word, "Begin") != 0);
+    } while (length != std::strlen(word) || std::strcmp(word, "Begin") != 0);
 
     while (token_count < max_tokens) {
         char* token = static_cast<char*>(std::malloc(token_buffer_size));
@@ -85,6 +86,12 @@ void read_command_file(int argc, char** argv)
             // A cut name could open or overwrite the wrong file: refuse it.
             std::free(token);
             fatal_stop("Command file token longer than 79 characters");
+        }
+        if (length != std::strlen(token)) {
+            // C strings end at a zero byte: the token would be used cut short, as a name
+            // the user never wrote.
+            std::free(token);
+            fatal_stop("Command file token holds a zero byte");
         }
         if (std::strcmp(token, "End") == 0) {
             std::free(token);

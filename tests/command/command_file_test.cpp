@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {std::string(79, 'a')}},
         block_case{"skipped_word_longer_than_its_buffer_is_skipped_whole",
                    std::string(300, 'x') + "Begin Begin -Cf End", {"-Cf"}},
+        block_case{"a_skipped_word_with_a_zero_byte_is_not_begin",
+                   std::string("Begin\0x -Erase Begin -Cf End", 28), {"-Cf"}},
         block_case{"at_most_100_tokens", "Begin " + words(0, 120) + " End", word_list(0, 100)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -118,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         stop_case{"begin_end_with_nothing_between", "Begin End", "No data command file"},
         stop_case{"begin_at_end_of_file", "text Begin", "No data command file"},
         stop_case{"begin_cut_by_ctrl_z", std::string("Beg\x1ain -Cf End"), "No data command file"},
+        stop_case{"a_token_with_a_zero_byte",
+                  std::string("Begin -CFG avr.cfg\0junk End", 27), "Command file token holds a zero byte"},
         stop_case{"a_token_of_80_characters", "Begin -Ff " + std::string(80, 'f') + " End",
                   "Command file token longer than 79 characters"}),
     [](const auto& info) { return std::string(info.param.name); });
