@@ -25,6 +25,9 @@ namespace faults {
 
 namespace {
 
+// The child's status when the system does not let it be traced.
+constexpr int exit_cannot_trace = 124;
+
 // The user a root test run gives its rights up to.
 constexpr uid_t nobody = 65534;
 
@@ -51,7 +54,7 @@ bool drop_privileges()
         // cannot allow.
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-            _exit(125);
+            _exit(exit_cannot_trace);
     }
     std::vector<char*> argv;
     for (const std::string& argument : arguments)

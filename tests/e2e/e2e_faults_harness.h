@@ -47,7 +47,8 @@ struct sim_outcome {
     std::string out;        // the console
     std::string err;        // the simulator's summary
     std::string trace;      // the VCD of the port's lines
-    long peak_rss_kib = -1; // the tool's peak resident memory, when measured
+    long peak_rss_kib = -1; // the tool's peak resident memory in KiB, when measured; -1
+                            // when the system does not let the tool be traced
     bool signalled = false; // the interrupt was sent
 };
 

@@ -20,12 +20,15 @@ struct part_size {
     size_t eeprom;
 };
 
-// The least peak of a few runs: the peak of one run may catch a stray page.
+// The least peak of a few runs: the peak of one run may catch a stray page. -1 when the
+// tool cannot be traced here.
 long peak_kib(const sim_job& job, const std::string& directory)
 {
     long least = -1;
     for (int i = 0; i < 3; ++i) {
         const sim_outcome run = run_sim(job, directory);
+        if (run.peak_rss_kib < 0)
+            return -1;
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         if (least < 0 || run.peak_rss_kib < least)
             least = run.peak_rss_kib;
@@ -34,7 +37,8 @@ long peak_kib(const sim_job& job, const std::string& directory)
 }
 
 // The peak memory a whole job adds over identifying the part: save both memories, erase,
-// program both from images as large as the memories, verify both, save both again.
+// program both from images as large as the memories, verify both, save both again. -1 when
+// the tool cannot be traced here.
 long job_growth_kib(const part_size& part)
 {
     const std::string directory = open_directory("memory");
@@ -52,7 +56,11 @@ long job_growth_kib(const part_size& part)
                  " -Fe " + eeprom + " -Vf -Ve -Saf " + directory + "/after.bin -Sae " + directory + "/after-e.bin";
 
     const long base = peak_kib(identify, directory);
-    const long whole = peak_kib(job, directory);
+    const long whole = base < 0 ? -1 : peak_kib(job, directory);
+    if (whole < 0) {
+        remove_tree(directory);
+        return -1;
+    }
     // The job ran through: the dump after programming holds the whole image.
     EXPECT_EQ(file_text(directory + "/after.bin"), file_text(flash));
     EXPECT_EQ(file_text(directory + "/after-e.bin"), file_text(eeprom));
@@ -66,6 +74,8 @@ TEST(memory_flat, the_peak_memory_of_a_job_does_not_grow_with_the_memory_size)
     const part_size small = {"AT90S2313", 2048, 128};
     const part_size large = {"ATmega128", 131072, 4096};
     const long small_growth = job_growth_kib(small);
+    if (small_growth < 0)
+        GTEST_SKIP() << "the tool cannot be traced here (ptrace refused): its peak memory is not visible";
     const long large_growth = job_growth_kib(large);
     // Holding one flash image would add 128 KiB; buffers and the allocator's rounding stay
     // well below a quarter of that.
