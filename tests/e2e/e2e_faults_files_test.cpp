@@ -37,21 +37,23 @@ std::string with_name(const char* block, const std::string& name)
     return text.replace(text.find("%s"), 2, name);
 }
 
+// A file name the tool cannot use, and whether only a user without root's rights meets it.
+struct unusable_name {
+    const char* what;
+    const char* name;
+    bool unprivileged;
+};
+
 TEST(fault_matrix, a_file_that_cannot_be_opened_stops_its_key_before_the_chip_is_written)
 {
-    struct unusable {
-        const char* what;
-        const char* name;
-        bool unprivileged;
-    };
-    const unusable names[] = {
+    const unusable_name names[] = {
         {"missing", "$U/absent.bin", false},
         {"in a missing directory", "$U/absent/image.bin", false},
         {"a directory", "$U/folder", false},
         {"unreadable to the user", "$U/unreadable.bin", true},
     };
     for (const reading_key& key : reading_keys)
-        for (const unusable& file : names) {
+        for (const unusable_name& file : names) {
             stop_case c;
             c.name = std::string(key.key) + ", " + file.what;
             c.block = with_name(key.block, file.name);
@@ -79,12 +81,7 @@ TEST(fault_matrix, a_file_that_fails_while_it_is_read_stops_with_the_systems_rea
 
 TEST(fault_matrix, a_dump_target_that_cannot_be_created_stops_before_any_chip_read)
 {
-    struct refused {
-        const char* what;
-        const char* name;
-        bool unprivileged;
-    };
-    const refused targets[] = {
+    const unusable_name targets[] = {
         {"a directory", "$U/folder", false},
         {"in a missing directory", "$U/absent/dump.bin", false},
         // The directory is open to all: a rename would replace the read-only file.
@@ -92,7 +89,7 @@ TEST(fault_matrix, a_dump_target_that_cannot_be_created_stops_before_any_chip_re
         {"a file in a read-only directory", "$U/closed/old.bin", true},
     };
     for (const char* key : {"-Sbf", "-Sbe", "-Saf", "-Sae"})
-        for (const refused& target : targets) {
+        for (const unusable_name& target : targets) {
             stop_case c;
             c.name = std::string(key) + ", " + target.what;
             c.block = "-CFG $DB " + std::string(key) + " " + target.name;
@@ -114,28 +111,13 @@ TEST(fault_matrix, a_missing_eeprom_file_stops_after_the_flash_is_programmed)
 
 TEST(fault_matrix, a_command_file_that_cannot_be_opened_stops_before_the_port_is_touched)
 {
-    struct unusable {
-        const char* what;
-        const char* name;
-        bool unprivileged;
-    };
-    const unusable names[] = {
+    const unusable_name names[] = {
         {"missing", "$U/absent.cmd", false},
         {"unreadable to the user", "$U/unreadable.bin", true},
     };
-    for (const unusable& file : names) {
+    for (const unusable_name& file : names) {
         SCOPED_TRACE(file.what);
-        const case_directory where = make_case_directory("command");
-        const auto before = snapshot(where.user);
-        sim_job job;
-        job.command_file = expand(file.name, where);
-        job.unprivileged = file.unprivileged;
-        const sim_outcome run = run_sim(job, where.root);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(contains(run.out, "\nError: Opening command file\nPress Enter for HELP")) << run.out;
-        EXPECT_TRUE(contains(run.err, " 0 port accesses;")) << run.err;
-        EXPECT_EQ(changes(before, snapshot(where.user)), "");
-        remove_tree(where.root);
+        expect_command_file_refused(file.name, file.unprivileged);
     }
 }
 

@@ -58,4 +58,19 @@ void expect_stop(const stop_case& c)
     remove_tree(where.root);
 }
 
+void expect_command_file_refused(const std::string& name, bool unprivileged)
+{
+    const case_directory where = make_case_directory("command");
+    const auto before = snapshot(where.user);
+    sim_job job;
+    job.command_file = expand(name, where);
+    job.unprivileged = unprivileged;
+    const sim_outcome run = run_sim(job, where.root);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.out, "\nError: Opening command file\nPress Enter for HELP")) << run.out;
+    EXPECT_TRUE(contains(run.err, " 0 port accesses;")) << run.err;
+    EXPECT_EQ(changes(before, snapshot(where.user)), "");
+    remove_tree(where.root);
+}
+
 }  // namespace faults
