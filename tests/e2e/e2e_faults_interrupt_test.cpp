@@ -27,7 +27,8 @@ TEST(fault_matrix, an_interrupted_run_stops_at_once_and_keeps_the_users_files)
 {
     const interrupt_case cases[] = {
         {"Ctrl-C in a dump over an earlier file", SIGINT, {"--realtime"},
-         "-CFG $DB -Sbf $U/old.bin -Erase -Ff $U/big.bin", "   1024 bytes", "Chip erase", false},
+         // Past the first 4096-byte buffer: the new dump has reached the disk in part.
+         "-CFG $DB -Sbf $U/old.bin -Erase -Ff $U/big.bin", "   5120 bytes", "Chip erase", false},
         {"Ctrl-C in byte-mode programming", SIGINT, {"--realtime", "--part", "AT90S8515"},
          "-CFG $DB -Erase -Ff $U/big.bin -Vf -Saf $U/old.bin", "Programming flash from", "Verify flash", true},
         {"termination in page-mode programming", SIGTERM, {"--realtime"},
