@@ -1,7 +1,8 @@
 // The fault matrix of the files a command file names: every key that reads a file, given one
 // that is missing, a directory, unreadable to the user or failing on read, and every key that
 // writes a dump, given a target it cannot create. Each run must stop with the message that
-// names the problem, release the adapter, leave the chip alone and every file as it was.
+// names the problem, release the adapter, leave the chip alone and every file as it was; a
+// dump that finished before the stop is whole.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -107,6 +108,26 @@ TEST(fault_matrix, a_missing_eeprom_file_stops_after_the_flash_is_programmed)
     c.message = "Opening data file";
     c.writes_chip = true;
     expect_stop(c);
+}
+
+TEST(fault_matrix, a_dump_finished_before_a_later_stop_is_whole)
+{
+    const case_directory where = make_case_directory("dump-then-stop");
+    const auto before = snapshot(where.user);
+    sim_job job;
+    job.options = {"--part", "ATmega16"};
+    job.block = expand("-CFG $DB -Sbf $U/old.bin -Sbe $U/folder/eeprom-before.bin -Erase -Ff $U/absent.bin", where);
+    const sim_outcome run = run_sim(job, where.root);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.out, "\nError: Opening code file\nPress Enter for HELP")) << run.out;
+    EXPECT_EQ(release_fault(run), "");
+    // The chip starts erased: both dumps hold every byte of it, the earlier file is replaced
+    // whole and keeps its mode.
+    EXPECT_EQ(file_text(where.user + "/old.bin"), std::string(16384, '\xff'));
+    EXPECT_EQ(file_text(where.user + "/folder/eeprom-before.bin"), std::string(512, '\xff'));
+    EXPECT_EQ(changes(before, snapshot(where.user)), "old.bin changed\nfolder/eeprom-before.bin added");
+    EXPECT_EQ(snapshot(where.user)["old.bin"].substr(0, 5), "0644 ");
+    remove_tree(where.root);
 }
 
 TEST(fault_matrix, a_command_file_that_cannot_be_opened_stops_before_the_port_is_touched)
