@@ -23,6 +23,10 @@ int next_char(FILE* file, bool* at_end)
     if (*at_end)
         return EOF;
     int c = std::fgetc(file);
+    // A failed read is not the end of the file: taken for one, a directory or an unreadable
+    // disk would be reported as a file without "Begin".
+    if (c == EOF && std::ferror(file))
+        fatal_stop("Opening command file");
     if (c == EOF || c == ctrl_z) {
         *at_end = true;
         return EOF;
