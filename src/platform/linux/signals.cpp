@@ -23,6 +23,9 @@ void install_interrupt_handlers()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    // The console going away (a closed pipe, a dropped ssh session) must not kill the tool with
+    // the chip held in reset and a dump half written: it ends the run like Ctrl-C.
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 bool platform_interrupted()

@@ -1,4 +1,5 @@
-// SIGINT and SIGTERM set a flag that the tool polls; the handler itself does nothing else.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE set a flag that the tool polls; the handler itself does
+// nothing else.
 #pragma once
 
 void install_interrupt_handlers();
