@@ -234,6 +234,20 @@ TEST(dump, through_a_symbolic_link_the_file_it_points_to_is_replaced_and_the_lin
     EXPECT_EQ(names_in(directory + "/images"), std::vector<std::string>{"flash.bin"});
 }
 
+TEST(dump, through_a_dangling_link_the_file_it_names_is_created_and_the_link_stays)
+{
+    std::string directory = fresh_directory("dump-dangling");
+    fs::create_directories(directory + "/images");
+    std::string link = directory + "/flash.bin";
+    fs::create_symlink("images/new.bin", link);
+    start_pass(1024, 0);
+    recorder_set_status(0x10);
+    EXPECT_EQ(exit_status_of([&] { save_flash(link.c_str()); }), -1);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(directory + "/images/new.bin"), std::string(1024, '\xff'));
+    EXPECT_EQ(names_in(directory + "/images"), std::vector<std::string>{"new.bin"});
+}
+
 TEST(dump, the_same_name_dumped_twice_in_a_run_holds_exactly_the_second_dump)
 {
     std::string directory = fresh_directory("dump-twice");
