@@ -84,15 +84,6 @@ void write_board(const std::string& path, const board_image& image)
     write_file(path, text);
 }
 
-std::string random_bytes(size_t length, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(length, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator());
-    return bytes;
-}
-
 std::string progress_lines(const std::string& label, const std::string& name, unsigned size)
 {
     std::string text;

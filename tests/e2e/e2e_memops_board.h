@@ -28,9 +28,6 @@ board_image read_board(const std::string& path);
 // Writes the image back with a fresh checksum.
 void write_board(const std::string& path, const board_image& image);
 
-// Random bytes, the same for the same seed.
-std::string random_bytes(size_t length, unsigned seed);
-
 // The progress lines of a pass that draws one at every multiple of 512 below size and one
 // at its end (dumps, erase checks, programming).
 std::string progress_lines(const std::string& label, const std::string& name, unsigned size);

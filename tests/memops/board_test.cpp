@@ -28,15 +28,6 @@ void start_on_board(const char* part)
     programming_enable();
 }
 
-std::string random_bytes(size_t length, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(length, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator());
-    return bytes;
-}
-
 std::string flash_of_board(size_t length)
 {
     return std::string(reinterpret_cast<const char*>(board_flash()), length);

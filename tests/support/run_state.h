@@ -21,3 +21,6 @@ std::string temp_path(const std::string& name);
 // Writes contents into a new file at path.
 void write_file(const std::string& path, const std::string& contents);
 std::string read_file(const std::string& path);
+
+// length bytes of every value, the same for the same seed: memory images for tests.
+std::string random_bytes(size_t length, unsigned seed);
