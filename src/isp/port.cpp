@@ -20,6 +20,7 @@ uint16_t port_data = 0;
 uint16_t port_status = 0;
 uint16_t port_control = 0;
 bool port_selected = false;
+bool lines_prepared = false;
 uint8_t line_image = 0;
 uint16_t clk_num = 0;
 uint16_t wr_num = 0;
@@ -187,6 +188,7 @@ uint8_t spi_exchange(uint8_t out)
 
 void prepare_lines()
 {
+    lines_prepared = true;
     line_image = 0;
     set_d7(1);
     set_sck(0);

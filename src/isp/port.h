@@ -10,6 +10,8 @@ extern uint16_t port_data;
 extern uint16_t port_status;
 extern uint16_t port_control;
 extern bool port_selected;
+// True from the first prepare_lines on: until then the tool has not touched the port.
+extern bool lines_prepared;
 extern uint8_t line_image;
 extern uint16_t clk_num;
 extern uint16_t wr_num;

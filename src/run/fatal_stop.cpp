@@ -18,9 +18,14 @@ namespace {
 void release_and_close()
 {
     if (port_selected) {
-        set_d3(1);
-        set_reset(1);
-        set_d7(1);
+        // A stop between port selection and the first line set-up (a timing key without its
+        // number) finds the port as the tool found it: a release would be its first access,
+        // and on Linux the claim that goes with it raises SCK.
+        if (lines_prepared) {
+            set_d3(1);
+            set_reset(1);
+            set_d7(1);
+        }
         close_port();
     }
     close_all_files();
@@ -63,6 +68,6 @@ void interrupted_stop()
 
     free_command_tokens();
     release_and_close();
-    console_print("\nError: Interrupted\n");
+    console_print("\nError: Interrupted");
     platform_exit(exit_fatal);
 }

@@ -270,6 +270,7 @@ TEST_P(identification_on_the_board, reads_the_signature_of_the_chip)
     const std::string path = KESTREL_SOURCE_DIR "/db/avr.cfg";
     reset_run_state();
     port_selected = true;
+    lines_prepared = true;
     clk_num = 1;
     wr_num = 1;
     set_tokens({"-CFG", path});

@@ -49,7 +49,7 @@ TEST(fault_matrix, an_interrupted_run_stops_at_once_and_keeps_the_users_files)
 
         ASSERT_TRUE(run.signalled) << run.out;
         EXPECT_EQ(run.status, 1) << run.out << run.err;
-        const std::string end = "\nError: Interrupted\n";
+        const std::string end = "\nError: Interrupted";
         EXPECT_EQ(run.out.rfind(end), run.out.size() - end.size()) << run.out;
         EXPECT_FALSE(contains(run.out, c.later_stage)) << run.out;
         EXPECT_EQ(release_fault(run), "");

@@ -290,7 +290,7 @@ TEST(interrupt, between_bytes_releases_the_lines_and_ends_the_run)
     ASSERT_GE(t.size(), 4u);
     EXPECT_EQ(trace(t.end() - 4, t.end()), (trace{"Wd 08", "Wd 0c", "Wd 8c", "X 1"}));
     EXPECT_EQ(sent_bytes(), std::vector<uint8_t>{0xAC});
-    EXPECT_EQ(recorder_console(), "\nError: Interrupted\n");
+    EXPECT_EQ(recorder_console(), "\nError: Interrupted");
     EXPECT_FALSE(port_selected);
 }
 

@@ -40,6 +40,7 @@ void start_on_selected_port()
 {
     reset_run_state();
     port_selected = true;
+    lines_prepared = true;
     clk_num = 1;
     wr_num = 1;
 }

@@ -15,6 +15,7 @@ inline void start_pass(uint32_t size_flash, uint16_t size_eeprom, uint16_t size_
 {
     reset_run_state();
     port_selected = true;
+    lines_prepared = true;
     clk_num = 1;
     wr_num = 1;
     chip_record.size_Flash = size_flash;

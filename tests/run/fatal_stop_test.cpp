@@ -35,6 +35,7 @@ TEST(fatal_stop, after_port_selection_releases_d3_then_reset_then_d7)
 {
     reset_run_state();
     port_selected = true;
+    lines_prepared = true;
     // MOSI high, RESET low, transceiver enabled: the state in the middle of an instruction.
     line_image = 0x01;
     EXPECT_EQ(exit_status_of([] { fatal_stop("Chip not found!"); }), 1);
@@ -42,6 +43,24 @@ TEST(fatal_stop, after_port_selection_releases_d3_then_reset_then_d7)
     expected.insert(expected.end(), two_beeps.begin(), two_beeps.end());
     expected.push_back("X 1");
     EXPECT_EQ(recorder_trace(), expected);
+}
+
+// A timing key without its number stops the run after the port line but before the lines
+// were ever set up: the port stays untouched.
+TEST(fatal_stop, between_port_selection_and_line_set_up_touches_no_port)
+{
+    for (const char* key : {"-CLK", "-WR"}) {
+        reset_run_state();
+        set_tokens({"-CFG", "avr.cfg", key});
+        EXPECT_EQ(exit_status_of([] {
+                      select_port();
+                      read_timing_keys();
+                  }),
+                  1);
+        EXPECT_NE(recorder_console().find(std::string("\nError: Key ") + key + " needs 1 argument token"),
+                  std::string::npos);
+        EXPECT_TRUE(recorder_trace_of("WR").empty()) << key;
+    }
 }
 
 TEST(fatal_stop, beeps_are_not_scaled_by_the_delay_factor)
@@ -100,10 +119,11 @@ TEST(interrupted_stop, releases_closes_and_reports_without_beeps_or_offer)
 {
     reset_run_state();
     port_selected = true;
+    lines_prepared = true;
     line_image = 0x00;
     EXPECT_EQ(exit_status_of([] { interrupted_stop(); }), 1);
     EXPECT_EQ(recorder_trace(), (trace{"Wd 08", "Wd 0c", "Wd 8c", "X 1"}));
-    EXPECT_EQ(recorder_console(), "\nError: Interrupted\n");
+    EXPECT_EQ(recorder_console(), "\nError: Interrupted");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ void reset_run_state()
     lpt_number = 0;
     port_base = port_data = port_status = port_control = 0;
     port_selected = false;
+    lines_prepared = false;
     line_image = 0;
     clk_num = 0;
     wr_num = 0;
