@@ -57,18 +57,31 @@ void sim_run_in_real_time()
     virtual_start = board_now_ns();
 }
 
+namespace {
+
+// The tool asks for the base first and reports a port without one, with this reason.
+void say_no_such_port(uint8_t lpt_number)
+{
+    std::snprintf(error_text, sizeof error_text,
+                  "LPT%u does not exist on the simulated PC: the board is on LPT1 (0x378); "
+                  "use -P 1 or leave -P out",
+                  lpt_number);
+}
+
+}  // namespace
+
 uint16_t platform_lpt_base(uint8_t lpt_number)
 {
-    return lpt_number == board_lpt ? board_base : 0;
+    if (lpt_number == board_lpt)
+        return board_base;
+    say_no_such_port(lpt_number);
+    return 0;
 }
 
 bool platform_port_open(uint8_t lpt_number)
 {
     if (lpt_number != board_lpt) {
-        std::snprintf(error_text, sizeof error_text,
-                      "LPT%u does not exist on the simulated PC: the board is on LPT1 (0x378); "
-                      "use -P 1 or leave -P out",
-                      lpt_number);
+        say_no_such_port(lpt_number);
         return false;
     }
     port_open = true;
