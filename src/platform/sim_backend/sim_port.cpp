@@ -63,8 +63,8 @@ namespace {
 void say_no_such_port(uint8_t lpt_number)
 {
     std::snprintf(error_text, sizeof error_text,
-                  "LPT%u does not exist on the simulated PC: the board is on LPT1 (0x378); "
-                  "use -P 1 or leave -P out",
+                  "the simulated PC has LPT1 (0x378) only, where the board is; use -P 1 or "
+                  "leave -P out (-P %u given)",
                   lpt_number);
 }
 
