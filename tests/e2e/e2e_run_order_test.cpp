@@ -88,6 +88,17 @@ TEST(run_order, a_run_without_a_chip_ends_in_the_programming_enable)
     EXPECT_EQ(r.out.find("Config  file"), std::string::npos);
 }
 
+TEST(run_order, a_port_the_pc_does_not_have_stops_after_the_port_line_untouched)
+{
+    tool_result r = run_block("lpt2", "-CFG " + db + "\n-P 2\n-Erase");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("\n\nLPT2: Base=  0 Out=0  In=1 Cntr=2 \n\nError: There is no parallel port "
+                         "LPT2: the simulated PC has LPT1 (0x378) only"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find(" 0 port accesses"), std::string::npos) << r.err;
+}
+
 TEST(run_order, no_argument_or_two_stop_with_no_command_file)
 {
     for (const std::vector<std::string>& arguments :
