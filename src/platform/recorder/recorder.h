@@ -47,7 +47,7 @@ void recorder_set_recording(bool recording);
 
 // Base address of a port, 0 for none.
 void recorder_set_lpt_base(uint8_t lpt_number, uint16_t base);
-// Makes platform_port_open (or the first access) fail with this text; empty for success.
+// Makes platform_port_open fail with this text; empty for success.
 void recorder_fail_port_open(const std::string& error);
 
 // Virtual milliseconds waited so far.
