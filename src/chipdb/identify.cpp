@@ -23,14 +23,11 @@ namespace {
 // which record it is, by its place in the file and its line, so the user can mend it.
 [[noreturn]] void stop_on_unusable_record(const chip_source& source, unsigned record)
 {
-    static char message[200];
     if (source.fault == record_fault::type_too_long || source.fault == record_fault::type_holds_zero)
-        std::snprintf(message, sizeof message, "Config file record %u, line %u: %s", record,
-                      source.line, record_fault_text(source.fault));
-    else
-        std::snprintf(message, sizeof message, "Config file record %u, line %u, %s: %s", record,
-                      source.line, chip_record.type, record_fault_text(source.fault));
-    fatal_stop(message);
+        fatal_stop("Config file record %u, line %u: %s", record, source.line,
+                   record_fault_text(source.fault));
+    fatal_stop("Config file record %u, line %u, %s: %s", record, source.line, chip_record.type,
+               record_fault_text(source.fault));
 }
 
 // The codes the chip gave, so that a chip without a record can be added to the database.

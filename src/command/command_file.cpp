@@ -124,12 +124,9 @@ const char* key_argument(int position, unsigned k)
 const char* require_argument(int position, unsigned k)
 {
     const char* argument = key_argument(position, k);
-    if (argument == nullptr) {
-        static char message[160];
-        std::snprintf(message, sizeof message, "Key %s needs %u argument token%s",
-                      command_tokens[position], k, k == 1 ? "" : "s");
-        fatal_stop(message);
-    }
+    if (argument == nullptr)
+        fatal_stop("Key %s needs %u argument token%s", command_tokens[position], k,
+                   k == 1 ? "" : "s");
     return argument;
 }
 

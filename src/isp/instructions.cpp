@@ -2,7 +2,6 @@
 // retries and read-back polling that belong to each, and the lock/fuse keys of the command file.
 #include "isp/instructions.h"
 
-#include <cstdio>
 
 #include "chipdb/identify.h"
 #include "command/command_file.h"
@@ -75,13 +74,9 @@ uint8_t lock_fuse_command(int key_position)
 {
     const char* token = require_argument(key_position, 1);
     unsigned value = 0;
-    if (!hex_argument(token, &value)) {
-        static char message[200];
-        std::snprintf(message, sizeof message,
-                      "Key %s: command byte \"%s\" is not a hexadecimal number",
-                      command_tokens[key_position], token);
-        fatal_stop(message);
-    }
+    if (!hex_argument(token, &value))
+        fatal_stop("Key %s: command byte \"%s\" is not a hexadecimal number",
+                   command_tokens[key_position], token);
     return static_cast<uint8_t>(value);
 }
 

@@ -6,7 +6,7 @@
 // not the latch), and SCK is the whole control register, written clk_num times per level.
 #include "isp/port.h"
 
-#include <cstdio>
+#include <string>
 
 #include "command/command_file.h"
 #include "command/conversions.h"
@@ -52,13 +52,13 @@ constexpr uint8_t last_lpt_number = 4;
 {
     if (stop_in_progress)
         return;
-    static char message[512];
-    std::snprintf(message, sizeof message, "%s", platform_error());
+    // The text is the platform's until the port is closed: the stop formats it first.
+    const std::string reason = platform_error();
     // The port is not written again: the release would only fail the same way. It is still
     // given back to the system.
     platform_port_close();
     port_selected = false;
-    fatal_stop(message);
+    fatal_stop("%s", reason.c_str());
 }
 
 void set_data_bit(uint8_t mask, int level)
@@ -104,23 +104,15 @@ void select_port()
     if (port_base == 0) {
         // The platform may know why (a driver not loaded); for a number outside 1 to 4 the
         // number itself is the reason.
-        static char message[640];
         const bool known_number = lpt_number >= 1 && lpt_number <= last_lpt_number;
         if (known_number && platform_error()[0] != '\0')
-            std::snprintf(message, sizeof message, "There is no parallel port LPT%u: %s",
-                          lpt_number, platform_error());
-        else
-            std::snprintf(message, sizeof message,
-                          "There is no parallel port LPT%u: give -P the number (1 to %u) of a "
-                          "port this computer has",
-                          lpt_number, last_lpt_number);
-        fatal_stop(message);
+            fatal_stop("There is no parallel port LPT%u: %s", lpt_number, platform_error());
+        fatal_stop("There is no parallel port LPT%u: give -P the number (1 to %u) of a port "
+                   "this computer has",
+                   lpt_number, last_lpt_number);
     }
-    if (!platform_port_open(lpt_number)) {
-        static char message[512];
-        std::snprintf(message, sizeof message, "%s", platform_error());
-        fatal_stop(message);
-    }
+    if (!platform_port_open(lpt_number))
+        fatal_stop("%s", platform_error());
     port_selected = true;
 }
 

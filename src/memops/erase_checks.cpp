@@ -15,7 +15,7 @@ void finish_check(const char* label, uint32_t size, uint32_t not_erased, const c
 {
     show_progress(label, "", size);
     if (not_erased != 0)
-        fatal_stop(message);
+        fatal_stop("%s", message);
     console_print(" OK!");
 }
 

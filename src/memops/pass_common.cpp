@@ -2,7 +2,6 @@
 #include "memops/pass_common.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "chipdb/identify.h"
@@ -12,19 +11,13 @@ void require_flash_in_reach()
 {
     if (chip_record.size_Flash <= flash_reach)
         return;
-    // fatal_stop keeps the pointer to the end of the process.
-    static char message[120];
-    std::snprintf(message, sizeof message,
-                  "Flash of %lu bytes is beyond the %lu bytes the instructions can address",
-                  static_cast<unsigned long>(chip_record.size_Flash),
-                  static_cast<unsigned long>(flash_reach));
-    fatal_stop(message);
+    fatal_stop("Flash of %lu bytes is beyond the %lu bytes the instructions can address",
+               static_cast<unsigned long>(chip_record.size_Flash),
+               static_cast<unsigned long>(flash_reach));
 }
 
 void stop_on_file_error(const char* what, const char* name)
 {
     const char* reason = errno != 0 ? std::strerror(errno) : "the system gave no reason";
-    static char message[200];
-    std::snprintf(message, sizeof message, "%s %s: %s", what, name, reason);
-    fatal_stop(message);
+    fatal_stop("%s %s: %s", what, name, reason);
 }

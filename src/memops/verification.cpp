@@ -32,7 +32,7 @@ void open_verify_file(const char* file_name, const char* message)
 {
     image_file = open_image_file(file_name);
     if (image_file == nullptr)
-        fatal_stop(message);
+        fatal_stop("%s", message);
     programming_enable();
     console_print("\n");
 }

@@ -1,6 +1,9 @@
 // The fatal stop: release, close, report, beep, offer the help, exit 1.
 #include "run/fatal_stop.h"
 
+#include <cstdarg>
+#include <string>
+
 #include "command/command_file.h"
 #include "help/help.h"
 #include "isp/port.h"
@@ -39,9 +42,24 @@ void beep()
     platform_tone_off();
 }
 
+// The message as printf would write it, whatever its length.
+std::string formatted(const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
 }  // namespace
 
-void fatal_stop(const char* message)
+void fatal_stop(const char* format, ...)
 {
     // A fault while stopping (a port write failing during the release) must not start the
     // stop again: finish with the status the first message already earned.
@@ -49,9 +67,15 @@ void fatal_stop(const char* message)
         platform_exit(exit_fatal);
     stop_in_progress = true;
 
+    // Formatted first: the arguments may be tokens, which the next step gives back.
+    va_list args;
+    va_start(args, format);
+    const std::string message = formatted(format, args);
+    va_end(args);
+
     free_command_tokens();
     release_and_close();
-    console_print("\nError: %s", message);
+    console_print("\nError: %s", message.c_str());
     beep();
     beep();
     console_print("\nPress Enter for HELP or any key for exit...");

@@ -5,8 +5,10 @@
 extern bool stop_in_progress;
 
 // Gives back the tokens, releases the lines once a port is selected, closes every file,
-// reports "\nError: <message>", beeps twice, offers the help and exits with status 1.
-[[noreturn]] void fatal_stop(const char* message);
+// reports "\nError: <message>", beeps twice, offers the help and exits with status 1. The
+// message is formatted as printf formats it, so a stop can name the file, the key or the
+// device it is about; the compiler checks the arguments against the format.
+[[noreturn, gnu::format(printf, 1, 2)]] void fatal_stop(const char* format, ...);
 
 // The end of a run interrupted by Ctrl-C or a termination signal: the release and the closing
 // of the files as in fatal_stop, then "\nError: Interrupted" and status 1, without beeps or
