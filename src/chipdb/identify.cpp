@@ -53,13 +53,13 @@ void identify_chip()
     code_rom = read_signature_byte(1);
     code_chip = read_signature_byte(2);
 
-    int cfg = find_key("-CFG");
+    int cfg = find_key(key_id::cfg);
     if (cfg == key_absent)
         fatal_stop("Not config file");
     const char* database_name = require_argument(cfg, 1);
     console_print("\nConfig  file: %s", database_name);
 
-    int t = find_key("-T");
+    int t = find_key(key_id::t);
     const char* named_type = t == key_absent ? nullptr : require_argument(t, 1);
 
     // Left open on every stop below: the fatal stop closes it with all other files.

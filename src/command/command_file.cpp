@@ -115,14 +115,29 @@ int find_key(const char* key)
     return key_absent;
 }
 
+int find_key(key_id key)
+{
+    return find_key(key_text(key));
+}
+
+bool key_present(key_id key)
+{
+    return find_key(key) != key_absent;
+}
+
 const char* key_argument(int position, unsigned k)
 {
+    if (position < 0)
+        return nullptr;
     unsigned index = static_cast<unsigned>(position) + k;
     return index < token_count ? command_tokens[index] : nullptr;
 }
 
 const char* require_argument(int position, unsigned k)
 {
+    // An absent key has no token to name in the message; every caller looks the key up first.
+    if (position < 0 || static_cast<unsigned>(position) >= token_count)
+        fatal_stop("Argument token %u of a key the command file does not hold", k);
     const char* argument = key_argument(position, k);
     if (argument == nullptr)
         fatal_stop("Key %s needs %u argument token%s", command_tokens[position], k,

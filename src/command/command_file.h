@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "command/keys.h"
+
 constexpr unsigned max_tokens = 100;
 constexpr unsigned token_buffer_size = 80;   // a token of at most 79 characters
 constexpr int key_absent = -1;
@@ -16,9 +18,12 @@ void read_command_file(int argc, char** argv);
 
 // Position of the first token equal to key, or key_absent.
 int find_key(const char* key);
+// The same for a key of the table: the way every stage looks its key up.
+int find_key(key_id key);
+bool key_present(key_id key);
 
-// The token k places after the key at position; the caller keeps position + k below
-// token_count (see require_argument).
+// The token k places after the key at position; nullptr when the block ends before it or
+// the key is absent.
 const char* key_argument(int position, unsigned k);
 
 // The token k places after the key at position; when the block ends before it, the run ends

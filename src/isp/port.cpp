@@ -71,7 +71,7 @@ void set_data_bit(uint8_t mask, int level)
 }
 
 // "-CLK" and "-WR": "%u" into a 16-bit factor; absent, not a number or 0 all give 1.
-uint16_t timing_factor(const char* key)
+uint16_t timing_factor(key_id key)
 {
     int position = find_key(key);
     unsigned value = 0;
@@ -85,7 +85,7 @@ uint16_t timing_factor(const char* key)
 
 void select_port()
 {
-    int position = find_key("-P");
+    int position = find_key(key_id::p);
     // The number keeps the low 8 bits of the 16-bit decimal conversion: "-P 257" is port 1.
     lpt_number = position == key_absent
                      ? 1
@@ -118,8 +118,8 @@ void select_port()
 
 void read_timing_keys()
 {
-    clk_num = timing_factor("-CLK");
-    wr_num = timing_factor("-WR");
+    clk_num = timing_factor(key_id::clk);
+    wr_num = timing_factor(key_id::wr);
 }
 
 void write_line_image()

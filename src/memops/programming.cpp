@@ -30,7 +30,7 @@ bool ends_page(uint32_t counter)
 
 void program_flash()
 {
-    int position = find_key("-Ff");
+    int position = find_key(key_id::ff);
     if (position == key_absent)
         return;
     const char* file_name = require_argument(position, 1);
@@ -71,7 +71,7 @@ void program_flash()
 
 void program_eeprom()
 {
-    int position = find_key("-Fe");
+    int position = find_key(key_id::fe);
     if (position == key_absent)
         return;
     const char* file_name = require_argument(position, 1);

@@ -15,7 +15,7 @@ namespace {
 
 // The file of own_key ("-Vfo", "-Veo") or else, with reuse_key ("-Vf", "-Ve"), the file that
 // programmed_key ("-Ff", "-Fe") programmed; nullptr when there is none.
-const char* chosen_file(const char* own_key, const char* reuse_key, const char* programmed_key)
+const char* chosen_file(key_id own_key, key_id reuse_key, key_id programmed_key)
 {
     int position = find_key(own_key);
     if (position != key_absent)
@@ -61,7 +61,7 @@ void alarm_wait(uint32_t ms)
 
 void verify_flash()
 {
-    const char* file_name = chosen_file("-Vfo", "-Vf", "-Ff");
+    const char* file_name = chosen_file(key_id::vfo, key_id::vf, key_id::ff);
     if (file_name == nullptr) {
         console_print("\nNot flash verify");
         return;
@@ -88,7 +88,7 @@ void verify_flash()
 
 void verify_eeprom()
 {
-    const char* file_name = chosen_file("-Veo", "-Ve", "-Fe");
+    const char* file_name = chosen_file(key_id::veo, key_id::ve, key_id::fe);
     if (file_name == nullptr) {
         console_print("\nNot EEPROM verify");
         return;

@@ -13,33 +13,28 @@
 
 namespace {
 
-bool present(const char* key)
-{
-    return find_key(key) != key_absent;
-}
-
-void read_lock_fuse_if(const char* key)
+void read_lock_fuse_if(key_id key)
 {
     int position = find_key(key);
     if (position != key_absent)
         read_lock_fuse(position);
 }
 
-void write_lock_fuse_if(const char* key)
+void write_lock_fuse_if(key_id key)
 {
     int position = find_key(key);
     if (position != key_absent)
         write_lock_fuse(position);
 }
 
-void save_flash_if(const char* key)
+void save_flash_if(key_id key)
 {
     int position = find_key(key);
     if (position != key_absent)
         save_flash(require_argument(position, 1));
 }
 
-void save_eeprom_if(const char* key)
+void save_eeprom_if(key_id key)
 {
     int position = find_key(key);
     if (position != key_absent)
@@ -59,32 +54,32 @@ int run_sequence(int argc, char** argv)
     select_port();
     read_timing_keys();
     programming_enable();
-    read_lock_fuse_if("-BF0");
-    read_lock_fuse_if("-BF1");
+    read_lock_fuse_if(key_id::bf0);
+    read_lock_fuse_if(key_id::bf1);
     identify_chip();
-    save_flash_if("-Sbf");
-    save_eeprom_if("-Sbe");
-    if (present("-Erase")) {
+    save_flash_if(key_id::sbf);
+    save_eeprom_if(key_id::sbe);
+    if (key_present(key_id::erase)) {
         chip_erase();
         programming_enable();
     }
-    if (present("-Cf"))
+    if (key_present(key_id::cf))
         check_flash_erased();
-    if (present("-Ce"))
+    if (key_present(key_id::ce))
         check_eeprom_erased();
-    if (present("-Ff") || present("-Fe")) {
+    if (key_present(key_id::ff) || key_present(key_id::fe)) {
         programming_enable();
         program_flash();
         program_eeprom();
     }
     verify_flash();
     verify_eeprom();
-    save_flash_if("-Saf");
-    save_eeprom_if("-Sae");
-    write_lock_fuse_if("-WF0");
-    write_lock_fuse_if("-WF1");
-    read_lock_fuse_if("-AF0");
-    read_lock_fuse_if("-AF1");
+    save_flash_if(key_id::saf);
+    save_eeprom_if(key_id::sae);
+    write_lock_fuse_if(key_id::wf0);
+    write_lock_fuse_if(key_id::wf1);
+    read_lock_fuse_if(key_id::af0);
+    read_lock_fuse_if(key_id::af1);
     release_lines(true);
     close_port();
 
