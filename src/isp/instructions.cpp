@@ -2,7 +2,6 @@
 // retries and read-back polling that belong to each, and the lock/fuse keys of the command file.
 #include "isp/instructions.h"
 
-
 #include "chipdb/identify.h"
 #include "command/command_file.h"
 #include "command/conversions.h"
@@ -16,6 +15,7 @@ namespace {
 constexpr unsigned enable_attempts = 32;
 constexpr uint8_t enable_echo = 0x53;
 constexpr unsigned write_polls = 50;
+constexpr uint8_t eeprom_read_op = 0xA0;
 
 // Delays in units of wr_num ms.
 constexpr uint32_t enable_settle_units = 25;
@@ -80,6 +80,25 @@ uint8_t lock_fuse_command(int key_position)
     return static_cast<uint8_t>(value);
 }
 
+// Polls a byte just written until it reads back as data, at most write_polls times, each
+// read after poll_units: read_op (a read instruction's first byte) and address name the byte
+// as its read instruction does. *last is the byte of the last read-back.
+bool poll_written_byte(uint8_t read_op, uint16_t address, uint8_t data, uint8_t* last)
+{
+    for (unsigned poll = 1; poll <= write_polls; ++poll) {
+        wait_units(poll_units);
+        *last = send_instruction(read_op, high_byte(address), low_byte(address), 0x00);
+        if (write_confirmed(poll, data, *last))
+            return true;
+    }
+    return false;
+}
+
+uint8_t flash_read_op(uint8_t high)
+{
+    return high ? 0x28 : 0x20;
+}
+
 // The page of the flash that a page write addresses, in bytes. A power of two from 2 to 256
 // is the chip's own page; anything else (0, 1, a size no AVR has) keeps the 256-byte page.
 uint32_t flash_page_bytes()
@@ -136,7 +155,7 @@ void chip_erase()
 
 uint8_t read_flash_byte(uint8_t high, uint16_t word_address)
 {
-    return send_instruction(high ? 0x28 : 0x20, high_byte(word_address), low_byte(word_address),
+    return send_instruction(flash_read_op(high), high_byte(word_address), low_byte(word_address),
                             0x00);
 }
 
@@ -151,12 +170,8 @@ int load_flash_byte(uint8_t high, uint16_t word_address, uint8_t data)
         return 1;   // into the page buffer; write_flash_page writes it to the flash
 
     uint8_t last = 0;
-    for (unsigned poll = 1; poll <= write_polls; ++poll) {
-        wait_units(poll_units);
-        last = read_flash_byte(high, word_address);
-        if (write_confirmed(poll, data, last))
-            return 1;
-    }
+    if (poll_written_byte(flash_read_op(high), word_address, data, &last))
+        return 1;
     const uint16_t byte_address = static_cast<uint16_t>(2u * word_address + (high ? 1 : 0));
     console_print("\nError write : %4x %2x %2x", byte_address, data, last);
     return 0;
@@ -172,19 +187,15 @@ void write_flash_page(uint32_t byte_address)
 
 uint8_t read_eeprom_byte(uint16_t address)
 {
-    return send_instruction(0xA0, high_byte(address), low_byte(address), 0x00);
+    return send_instruction(eeprom_read_op, high_byte(address), low_byte(address), 0x00);
 }
 
 int write_eeprom_byte(uint16_t address, uint8_t data)
 {
     send_instruction(0xC0, high_byte(address), low_byte(address), data);
     uint8_t last = 0;
-    for (unsigned poll = 1; poll <= write_polls; ++poll) {
-        wait_units(poll_units);
-        last = read_eeprom_byte(address);
-        if (write_confirmed(poll, data, last))
-            return 1;
-    }
+    if (poll_written_byte(eeprom_read_op, address, data, &last))
+        return 1;
     console_print("\nAdress: %04x Write: %02x Read: %02x", address, data, last);
     return 0;
 }
