@@ -1,9 +1,7 @@
-// Addressing and checks that the flash and EEPROM passes share.
+// The progress points, the flash reach check and the file-error stop that the passes share.
 #pragma once
 
 #include <cstdint>
-
-#include "isp/instructions.h"
 
 // The serial instructions carry a 16-bit word address: 65536 words of two bytes.
 constexpr uint32_t flash_reach = 131072;
@@ -12,22 +10,6 @@ constexpr uint32_t flash_reach = 131072;
 inline bool is_progress_point(uint32_t counter)
 {
     return (counter & 0x1FF) == 0;
-}
-
-// Flash byte b is the low (b even) or high (b odd) byte of word b >> 1.
-inline uint8_t flash_high_flag(uint32_t counter)
-{
-    return static_cast<uint8_t>(counter & 1);
-}
-
-inline uint16_t flash_word_address(uint32_t counter)
-{
-    return static_cast<uint16_t>(counter >> 1);
-}
-
-inline uint8_t read_flash_at(uint32_t counter)
-{
-    return read_flash_byte(flash_high_flag(counter), flash_word_address(counter));
 }
 
 // Stops the run before a flash pass touches the chip or a file when the chip's flash is

@@ -1,10 +1,10 @@
 // The verification passes: the flash or EEPROM against a memory image file, and the alarm
 // that reports differing bytes. Both passes run in every run and pick their file from the
 // keys themselves.
-#include "chipdb/identify.h"
 #include "command/command_file.h"
 #include "isp/instructions.h"
 #include "memops/image_input.h"
+#include "memops/memory.h"
 #include "memops/pass_common.h"
 #include "memops/passes.h"
 #include "platform/console.h"
@@ -13,16 +13,17 @@
 
 namespace {
 
-// The file of own_key ("-Vfo", "-Veo") or else, with reuse_key ("-Vf", "-Ve"), the file that
-// programmed_key ("-Ff", "-Fe") programmed; nullptr when there is none.
-const char* chosen_file(key_id own_key, key_id reuse_key, key_id programmed_key)
+// The file of the memory's own verify key ("-Vfo", "-Veo") or else, with its key that reuses
+// the programmed file ("-Vf", "-Ve"), the file of its programming key ("-Ff", "-Fe"); nullptr
+// when there is none.
+const char* chosen_file(const memory_description& memory)
 {
-    int position = find_key(own_key);
+    int position = find_key(memory.verify_key);
     if (position != key_absent)
         return require_argument(position, 1);
-    if (find_key(reuse_key) == key_absent)
+    if (find_key(memory.verify_programmed_key) == key_absent)
         return nullptr;
-    position = find_key(programmed_key);
+    position = find_key(memory.program_key);
     if (position == key_absent)
         return nullptr;
     return require_argument(position, 1);
@@ -57,62 +58,51 @@ void alarm_wait(uint32_t ms)
     }
 }
 
+// Each progress line comes before the byte at its address is compared. The chip is read
+// before the file's end is known: a file shorter than the memory costs one chip read past
+// its last byte, whose byte is dropped.
+void verify_memory(const memory_description& memory)
+{
+    const char* file_name = chosen_file(memory);
+    if (file_name == nullptr) {
+        console_print("%s", memory.no_verification);
+        return;
+    }
+    require_in_reach(memory);
+    open_verify_file(file_name, memory.verify_open_failure);
+
+    const uint32_t size = memory_size(memory);
+    uint32_t differences = 0;
+    uint32_t counter = 0;
+    for (; counter < size; ++counter) {
+        if (is_progress_point(counter))
+            show_progress(memory.verify_label, file_name, counter);
+        int file_byte = read_image_byte(image_file, file_name);
+        uint8_t chip_byte = read_memory_byte(memory, counter);
+        if (file_byte == EOF)
+            break;
+        if (chip_byte != file_byte) {
+            if (memory.lists_differences)
+                console_print("\n Adress/file/chip %05lX: %02X %02X",
+                              static_cast<unsigned long>(counter),
+                              static_cast<unsigned>(file_byte), static_cast<unsigned>(chip_byte));
+            ++differences;
+        }
+    }
+    show_progress(memory.verify_label, file_name, counter);
+    finish_verification(differences);
+}
+
 }  // namespace
 
 void verify_flash()
 {
-    const char* file_name = chosen_file(key_id::vfo, key_id::vf, key_id::ff);
-    if (file_name == nullptr) {
-        console_print("\nNot flash verify");
-        return;
-    }
-    require_flash_in_reach();
-    open_verify_file(file_name, "Opening verify flash file");
-
-    const char* label = "Verify flash from";
-    uint32_t differences = 0;
-    uint32_t counter = 0;
-    for (; counter < chip_record.size_Flash; ++counter) {
-        if (is_progress_point(counter))
-            show_progress(label, file_name, counter);
-        int file_byte = read_image_byte(image_file, file_name);
-        uint8_t chip_byte = read_flash_at(counter);
-        if (file_byte == EOF)
-            break;
-        if (chip_byte != file_byte)
-            ++differences;
-    }
-    show_progress(label, file_name, counter);
-    finish_verification(differences);
+    verify_memory(flash_memory);
 }
 
 void verify_eeprom()
 {
-    const char* file_name = chosen_file(key_id::veo, key_id::ve, key_id::fe);
-    if (file_name == nullptr) {
-        console_print("\nNot EEPROM verify");
-        return;
-    }
-    open_verify_file(file_name, "Opening verify data file");
-
-    const char* label = "Verify EEPROM from";
-    uint32_t differences = 0;
-    uint32_t counter = 0;
-    for (; counter < chip_record.size_EEPROM; ++counter) {
-        if (is_progress_point(counter))
-            show_progress(label, file_name, counter);
-        int file_byte = read_image_byte(image_file, file_name);
-        uint8_t chip_byte = read_eeprom_byte(static_cast<uint16_t>(counter));
-        if (file_byte == EOF)
-            break;
-        if (chip_byte != file_byte) {
-            console_print("\n Adress/file/chip %05lX: %02X %02X", static_cast<unsigned long>(counter),
-                          static_cast<unsigned>(file_byte), static_cast<unsigned>(chip_byte));
-            ++differences;
-        }
-    }
-    show_progress(label, file_name, counter);
-    finish_verification(differences);
+    verify_memory(eeprom_memory);
 }
 
 // Two rounds of 2 s silence and 2 s of 1000 Hz: fixed times, not scaled by wr_num.

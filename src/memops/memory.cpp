@@ -1,0 +1,130 @@
+// The flash and the EEPROM as the passes see them: their texts, their sizes, and the one place
+// where a pass's 32-bit byte counter becomes the address of a chip instruction.
+#include "memops/memory.h"
+
+#include "chipdb/identify.h"
+#include "isp/instructions.h"
+#include "memops/pass_common.h"
+
+const memory_description flash_memory = {
+    memory_kind::flash,
+    "Save flash in",
+    "Check flash",
+    "Flash not erase",
+    key_id::ff,
+    "Programming flash from",
+    "Opening code file",
+    "Write flash abort!",
+    key_id::vfo,
+    key_id::vf,
+    "Verify flash from",
+    "Opening verify flash file",
+    "\nNot flash verify",
+    false,
+};
+
+const memory_description eeprom_memory = {
+    memory_kind::eeprom,
+    "Save EEPROM in",
+    "Check EEPROM",
+    "EEPROM not erase",
+    key_id::fe,
+    "Programming EEPROM from",
+    "Opening data file",
+    "Write EEPROM abort!",
+    key_id::veo,
+    key_id::ve,
+    "Verify EEPROM from",
+    "Opening verify data file",
+    "\nNot EEPROM verify",
+    true,
+};
+
+namespace {
+
+// Flash byte b is the low (b even) or high (b odd) byte of word b >> 1; the instructions take
+// the byte select and a 16-bit word address.
+uint8_t flash_high_flag(uint32_t counter)
+{
+    return static_cast<uint8_t>(counter & 1);
+}
+
+uint16_t flash_word_address(uint32_t counter)
+{
+    return static_cast<uint16_t>(counter >> 1);
+}
+
+uint8_t read_flash_at(uint32_t counter)
+{
+    return read_flash_byte(flash_high_flag(counter), flash_word_address(counter));
+}
+
+bool load_flash_at(uint32_t counter, uint8_t byte)
+{
+    return load_flash_byte(flash_high_flag(counter), flash_word_address(counter), byte) != 0;
+}
+
+// An EEPROM address is the low 16 bits of the counter.
+uint16_t eeprom_address(uint32_t counter)
+{
+    return static_cast<uint16_t>(counter);
+}
+
+// In page mode a byte only goes into the chip's page buffer; the buffer is written to flash
+// once its last byte has been loaded.
+bool ends_page(uint32_t counter)
+{
+    uint32_t page = chip_record.size_Page;
+    return page != 0 && counter % page == page - 1;
+}
+
+}  // namespace
+
+uint32_t memory_size(const memory_description& memory)
+{
+    switch (memory.kind) {
+    case memory_kind::flash:
+        return chip_record.size_Flash;
+    case memory_kind::eeprom:
+        return chip_record.size_EEPROM;
+    }
+    return 0;
+}
+
+void require_in_reach(const memory_description& memory)
+{
+    if (memory.kind == memory_kind::flash)
+        require_flash_in_reach();
+}
+
+uint8_t read_memory_byte(const memory_description& memory, uint32_t counter)
+{
+    switch (memory.kind) {
+    case memory_kind::flash:
+        return read_flash_at(counter);
+    case memory_kind::eeprom:
+        return read_eeprom_byte(eeprom_address(counter));
+    }
+    return 0;
+}
+
+bool write_memory_byte(const memory_description& memory, uint32_t counter, uint8_t byte)
+{
+    switch (memory.kind) {
+    case memory_kind::flash:
+        if (!load_flash_at(counter, byte))
+            return false;
+        if (ends_page(counter))
+            write_flash_page(counter);
+        return true;
+    case memory_kind::eeprom:
+        return write_eeprom_byte(eeprom_address(counter), byte) != 0;
+    }
+    return false;
+}
+
+void finish_memory_writes(const memory_description& memory, uint32_t last_counter)
+{
+    if (memory.kind == memory_kind::flash)
+        write_flash_page(last_counter);
+}

@@ -1,0 +1,53 @@
+// The two memories of the chip that the passes walk, each described once: its keys, the texts
+// of its passes, and how one of its bytes is reached. Every pass family is one loop over a
+// memory_description; what differs between flash and EEPROM is here.
+#pragma once
+
+#include <cstdint>
+
+#include "command/keys.h"
+
+enum class memory_kind : uint8_t { flash, eeprom };
+
+struct memory_description {
+    memory_kind kind;
+    // Dump.
+    const char* save_label;             // "Save flash in"
+    // Erase check.
+    const char* check_label;            // "Check flash"
+    const char* not_erased;             // the stop when a byte is not 0xFF: "Flash not erase"
+    // Programming.
+    key_id program_key;                 // "-Ff": the file to program from
+    const char* program_label;          // "Programming flash from"
+    const char* program_open_failure;   // "Opening code file"
+    const char* write_failure;          // the stop when a byte does not read back
+    // Verification.
+    key_id verify_key;                  // "-Vfo": the file to verify against
+    key_id verify_programmed_key;       // "-Vf": verify against the file of program_key
+    const char* verify_label;           // "Verify flash from"
+    const char* verify_open_failure;    // "Opening verify flash file"
+    const char* no_verification;        // the line when there is no file: "\nNot flash verify"
+    bool lists_differences;             // a line for each differing byte, not only the count
+};
+
+extern const memory_description flash_memory;
+extern const memory_description eeprom_memory;
+
+// The memory's size in bytes from the chip record: the bound of every pass over it.
+uint32_t memory_size(const memory_description& memory);
+
+// Stops the run before a pass touches the chip or a file when the memory is beyond what the
+// instructions address (the flash of a chip above 128 KiB); the EEPROM is always in reach.
+void require_in_reach(const memory_description& memory);
+
+// The byte at address counter, read from the chip.
+uint8_t read_memory_byte(const memory_description& memory, uint32_t counter);
+
+// Writes the byte at address counter: polled until it reads back, or for a flash in page mode
+// loaded into the page buffer, which is written once the byte that ends the page is in. False
+// when the byte did not read back (the instruction layer has printed its line).
+bool write_memory_byte(const memory_description& memory, uint32_t counter, uint8_t byte);
+
+// Closes a programming pass whose last written byte is at last_counter: the flash writes the
+// page that holds it once more, with page mode or without; the EEPROM has nothing left to do.
+void finish_memory_writes(const memory_description& memory, uint32_t last_counter);
