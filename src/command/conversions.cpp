@@ -1,6 +1,8 @@
 // Argument conversions, written out over the characters so that every rule is visible.
 #include "command/conversions.h"
 
+#include <climits>
+
 #include "command/text_chars.h"
 
 uint16_t decimal_argument(const char* token)
@@ -18,7 +20,10 @@ uint16_t decimal_argument(const char* token)
 
 bool unsigned_argument(const char* token, unsigned* value)
 {
-    // scanf "%u" skips white space, takes an optional sign and wraps modulo 2^32.
+    // scanf "%u" skips white space and takes an optional sign; the C library then converts
+    // as strtoul does: a number beyond unsigned long is ULONG_MAX whatever its sign, a '-'
+    // negates the number within unsigned long, and the unsigned int keeps the low bits. So
+    // an absurdly long number comes out as the largest value, never wrapped onto a small one.
     while (is_white(*token))
         ++token;
     bool negative = false;
@@ -26,10 +31,21 @@ bool unsigned_argument(const char* token, unsigned* value)
         negative = *token++ == '-';
     if (*token < '0' || *token > '9')
         return false;
-    unsigned result = 0;
-    for (; *token >= '0' && *token <= '9'; ++token)
-        result = result * 10u + static_cast<unsigned>(*token - '0');
-    *value = negative ? 0u - result : result;
+    constexpr unsigned long largest = ULONG_MAX;
+    unsigned long result = 0;
+    bool beyond = false;
+    for (; *token >= '0' && *token <= '9'; ++token) {
+        const auto digit = static_cast<unsigned long>(*token - '0');
+        if (result > (largest - digit) / 10)
+            beyond = true;
+        else
+            result = result * 10 + digit;
+    }
+    if (beyond)
+        result = largest;
+    else if (negative)
+        result = 0ul - result;
+    *value = static_cast<unsigned>(result);
     return true;
 }
 

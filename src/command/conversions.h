@@ -7,7 +7,8 @@
 // reduced to 16 bits, two's complement.
 uint16_t decimal_argument(const char* token);
 
-// scanf "%u": true and the value when the token begins with a number.
+// scanf "%u": true and the value when the token begins with a number. A number beyond
+// unsigned long gives UINT_MAX, as the C library's conversion does.
 bool unsigned_argument(const char* token, unsigned* value);
 
 // scanf "%x": true and the value when the token begins with a hexadecimal number.

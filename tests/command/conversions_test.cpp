@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "command/conversions.h"
 
 TEST(decimal_argument, sign_digits_and_16_bit_wrap)
@@ -25,6 +27,26 @@ TEST(unsigned_argument, behaves_like_scanf_u)
     EXPECT_FALSE(unsigned_argument("x3", &value));
     EXPECT_FALSE(unsigned_argument("", &value));
     EXPECT_EQ(value, 7u);
+}
+
+// The C library on this machine is the oracle: numbers beyond unsigned long saturate, also
+// with a sign, and the unsigned int keeps the low bits of what fits.
+TEST(unsigned_argument, agrees_with_the_c_librarys_u_conversion_at_every_range_edge)
+{
+    const char* tokens[] = {
+        "0", "65535", "65536", "4294967295", "4294967296", "4294967297",
+        "18446744073709551615", "18446744073709551616", "18446744073709551617",
+        "99999999999999999999999999999999", "+18446744073709551617", " \t18446744073709551617ms",
+        "000000000000000000000000000000018", "-1", "-4294967296", "-18446744073709551615",
+        "-18446744073709551616", "-18446744073709551617", "+", "-", "x", "",
+    };
+    for (const char* token : tokens) {
+        unsigned expected = 7;
+        const bool library_ok = std::sscanf(token, "%u", &expected) == 1;
+        unsigned value = 7;
+        EXPECT_EQ(unsigned_argument(token, &value), library_ok) << token;
+        EXPECT_EQ(value, expected) << token;
+    }
 }
 
 TEST(hex_argument, behaves_like_scanf_x)

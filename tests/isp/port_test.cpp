@@ -138,7 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
                       timing_case{"largest", "65535", 65535},
                       // "%u" into a 16-bit factor: 65536 is 0, and 0 becomes 1.
                       timing_case{"wraps_to_zero", "65536", 1},
-                      timing_case{"wraps", "65539", 3}),
+                      timing_case{"wraps", "65539", 3},
+                      // A number beyond what "%u" holds saturates, so an absurd factor is the
+                      // slowest timing, not the fastest.
+                      timing_case{"beyond_range_saturates", "18446744073709551617", 65535},
+                      timing_case{"far_beyond_range_saturates", "12345678901234567890123", 65535}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(timing_keys, are_read_independently)
