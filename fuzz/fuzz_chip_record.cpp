@@ -4,11 +4,14 @@
 // database relies on: fields it did not store keep the record before, the chip name is a
 // terminated word that fits its buffer, a fault names the field the read stopped at, every
 // read that stores a field moves on through the data, and once a read stores nothing, so does
-// the next.
+// the next, unless it took a '+' that no digit followed (as the C library takes it). A read
+// without a fault must store the fields the C library's conversions read from the same text,
+// with their values: the digits' with or without a '+', an id beyond 16 bits held at ffff.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "chipdb/chip_record_reader.h"
 #include "memory_file.h"
@@ -53,18 +56,22 @@ bool same_field(const chip_description& a, const chip_description& b, int i)
     }
 }
 
-// The field a fault belongs to, in file order.
-int field_of(record_fault fault)
+// Whether a fault belongs to field i (0 to 6, in file order).
+bool fault_of_field(record_fault fault, int i)
 {
     switch (fault) {
     case record_fault::none: break;
+    case record_fault::id_minus_sign: return i >= 0 && i <= 2;
     case record_fault::type_too_long:
-    case record_fault::type_holds_zero: return 3;
-    case record_fault::flash_too_wide: return 4;
-    case record_fault::eeprom_too_wide: return 5;
-    case record_fault::page_too_wide: return 6;
+    case record_fault::type_holds_zero: return i == 3;
+    case record_fault::flash_too_wide:
+    case record_fault::flash_minus_sign: return i == 4;
+    case record_fault::eeprom_too_wide:
+    case record_fault::eeprom_minus_sign: return i == 5;
+    case record_fault::page_too_wide:
+    case record_fault::page_minus_sign: return i == 6;
     }
-    return -1;
+    return false;
 }
 
 // Where the reader stands in the byte source: a read that stored a field must have moved it.
@@ -78,6 +85,53 @@ struct position {
 position where(const chip_source& source)
 {
     return {source.offset, source.next, source.ended};
+}
+
+// The offset of the first byte not yet taken: a byte looked at but not taken is still to come.
+size_t untaken(const position& p)
+{
+    return p.next >= 0 ? p.offset - 1 : p.offset;
+}
+
+// Whether the last byte a read took from start on is a '+'.
+bool took_plus_last(const uint8_t* data, const position& start, const position& end)
+{
+    return untaken(end) > untaken(start) && data[untaken(end) - 1] == '+';
+}
+
+// A read from start on that met no fault stores as many fields as "%lx%lx%lx%49s%lu%u%u"
+// reads from the same text (up to a Ctrl-Z, which ends the data), and a whole record holds
+// what the C library reads: the C library is the model of every number and its sign.
+void expect_as_the_c_library_reads(const uint8_t* data, size_t size, const position& start,
+                                   int fields, const chip_description& record,
+                                   unsigned record_number)
+{
+    const char* begin = reinterpret_cast<const char*>(data) + untaken(start);
+    const char* end = reinterpret_cast<const char*>(data) + size;
+    const char* ctrl_z =
+        static_cast<const char*>(std::memchr(begin, 0x1a, static_cast<size_t>(end - begin)));
+    // Once the reader has met the end or a Ctrl-Z, no text is left for either.
+    const std::string text =
+        start.ended ? std::string() : std::string(begin, ctrl_z != nullptr ? ctrl_z : end);
+    unsigned long id[3] = {};
+    char type[chip_type_size] = {};
+    unsigned long flash = 0;
+    unsigned eeprom = 0;
+    unsigned page = 0;
+    int library_fields = std::sscanf(text.c_str(), "%lx%lx%lx%49s%lu%u%u", &id[0], &id[1],
+                                     &id[2], type, &flash, &eeprom, &page);
+    if (library_fields == EOF)
+        library_fields = 0;
+    expect(fields == library_fields, "a field count other than the C library's", record_number);
+    if (fields != 7)
+        return;
+    const uint16_t ids[3] = {record.id0, record.id1, record.id2};
+    for (int i = 0; i < 3; ++i)
+        expect(ids[i] == (id[i] > 0xffff ? 0xffff : id[i]), "an id other than the C library's",
+               record_number);
+    expect(std::strcmp(type, record.type) == 0, "a name other than the C library's", record_number);
+    expect(flash == record.size_Flash && eeprom == record.size_EEPROM && page == record.size_Page,
+           "a size other than the C library's", record_number);
 }
 
 }  // namespace
@@ -94,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Each read that stores a field takes at least one character, so a search ends after at
     // most size + 1 reads.
     unsigned record_number = 1;
+    bool search_end_took_plus = false;
     for (;; ++record_number) {
         expect(record_number <= size + 2, "the reads do not come to an end", record_number);
         const chip_description before = record;
@@ -122,23 +177,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                        record_number);
         }
         if (bytes.fault != record_fault::none)
-            expect(field_of(bytes.fault) == fields, "fault does not name the field read stopped at",
-                   record_number);
+            expect(fault_of_field(bytes.fault, fields),
+                   "fault does not name the field read stopped at", record_number);
         if (fields == 7)
             expect(bytes.fault == record_fault::none, "a whole record with a fault",
                    record_number);
+        if (bytes.fault == record_fault::none)
+            expect_as_the_c_library_reads(data, size, start, fields, record, record_number);
         if (fields > 0)
             expect(!(where(bytes) == start), "a read stored a field without taking a character",
                    record_number);
-        if (fields == 0)
+        if (fields == 0) {
+            search_end_took_plus = took_plus_last(data, start, where(bytes));
             break;
+        }
     }
 
     const chip_description last = record;
-    expect(read_chip_record(bytes, &record) == 0 && read_chip_record(from_file, &file_record) == 0,
-           "a read after the search's end stored a field", record_number + 1);
-    expect(same_record(record, last), "a read that stored nothing changed the record",
-           record_number + 1);
+    const int after_end = read_chip_record(bytes, &record);
+    expect(after_end == read_chip_record(from_file, &file_record),
+           "file and buffer store different fields", record_number + 1);
+    if (!search_end_took_plus) {
+        expect(after_end == 0, "a read after the search's end stored a field", record_number + 1);
+        expect(same_record(record, last), "a read that stored nothing changed the record",
+               record_number + 1);
+    }
     std::fclose(file);
     return 0;
 }

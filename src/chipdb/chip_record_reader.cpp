@@ -60,13 +60,30 @@ int decimal_digit(int c)
     return c >= '0' && c <= '9' ? c - '0' : -1;
 }
 
-// One id as "%x" reads it. False when the field cannot begin here. A "0x" with no digit
-// after it reads as 0, the prefix taken. Digits beyond 16 bits are read to their end and
-// the id is held at ffff, a value no signature byte has.
+// The sign a number field may begin with. A '+' is taken and changes nothing, as the C
+// library reads it; when no digit follows, the field cannot be read there, and the '+' stays
+// taken, as it does in the C library. A '-', also right after a '+', is left where it stands
+// and sets the fault: the C library would negate the number into a large unsigned value,
+// a size or a signature that looks real. False when the field cannot go on.
+bool take_sign(chip_source& source, record_fault minus_sign)
+{
+    if (peek(source) == '+')
+        take(source);
+    if (peek(source) == '-') {
+        source.fault = minus_sign;
+        return false;
+    }
+    return true;
+}
+
+// One id as "%x" reads it. False when the field cannot begin here, or at a '-' (then
+// source.fault says so). A "0x" with no digit after it reads as 0, the prefix taken. Digits
+// beyond 16 bits are read to their end and the id is held at ffff, a value no signature byte
+// has.
 bool read_id(chip_source& source, uint16_t* id)
 {
     skip_white(source);
-    if (hex_digit(peek(source)) < 0)
+    if (!take_sign(source, record_fault::id_minus_sign) || hex_digit(peek(source)) < 0)
         return false;
     if (peek(source) == '0') {
         take(source);
@@ -82,12 +99,13 @@ bool read_id(chip_source& source, uint16_t* id)
 }
 
 // One size as "%lu" or "%u" reads it, up to limit. False when the field cannot begin here,
-// or when the number is above limit: then source.fault says so. Every digit is read, so a
-// number too wide for its field is seen whole and never wraps to a smaller size.
-bool read_size(chip_source& source, uint32_t limit, record_fault too_wide, uint32_t* size)
+// or at a '-' or when the number is above limit: then source.fault says so. Every digit is
+// read, so a number too wide for its field is seen whole and never wraps to a smaller size.
+bool read_size(chip_source& source, uint32_t limit, record_fault too_wide,
+               record_fault minus_sign, uint32_t* size)
 {
     skip_white(source);
-    if (decimal_digit(peek(source)) < 0)
+    if (!take_sign(source, minus_sign) || decimal_digit(peek(source)) < 0)
         return false;
     uint64_t value = 0;
     for (int digit; (digit = decimal_digit(peek(source))) >= 0; take(source))
@@ -159,13 +177,16 @@ int read_chip_record(chip_source& source, chip_description* record)
     if (!read_type(source, record->type))
         return 3;
     uint32_t size = 0;
-    if (!read_size(source, flash_limit, record_fault::flash_too_wide, &size))
+    if (!read_size(source, flash_limit, record_fault::flash_too_wide,
+                   record_fault::flash_minus_sign, &size))
         return 4;
     record->size_Flash = size;
-    if (!read_size(source, size16_limit, record_fault::eeprom_too_wide, &size))
+    if (!read_size(source, size16_limit, record_fault::eeprom_too_wide,
+                   record_fault::eeprom_minus_sign, &size))
         return 5;
     record->size_EEPROM = static_cast<uint16_t>(size);
-    if (!read_size(source, size16_limit, record_fault::page_too_wide, &size))
+    if (!read_size(source, size16_limit, record_fault::page_too_wide,
+                   record_fault::page_minus_sign, &size))
         return 6;
     record->size_Page = static_cast<uint16_t>(size);
     return 7;
@@ -186,6 +207,14 @@ const char* record_fault_text(record_fault fault)
         return "EEPROM size above 65535";
     case record_fault::page_too_wide:
         return "page size above 65535";
+    case record_fault::id_minus_sign:
+        return "signature byte with a minus sign";
+    case record_fault::flash_minus_sign:
+        return "flash size with a minus sign";
+    case record_fault::eeprom_minus_sign:
+        return "EEPROM size with a minus sign";
+    case record_fault::page_minus_sign:
+        return "page size with a minus sign";
     }
     return "no fault";
 }

@@ -6,8 +6,13 @@
 // - Fields are separated by any run of blank, tab, line feed, carriage return, vertical tab or
 //   form feed; line ends mean nothing, so a record may span lines and a line may hold several.
 // - A hexadecimal field is an optional 0x or 0X and the digits 0-9, a-f, A-F; a decimal field
-//   is the digits 0-9, without a sign. A number ends at the first character that cannot go on
-//   with it, and the next field begins at that very character.
+//   is the digits 0-9. A number ends at the first character that cannot go on with it, and
+//   the next field begins at that very character.
+// - A number may begin with '+', which changes nothing: the value is the digits'. A '+' that
+//   no digit follows is taken, and the field cannot be read there.
+// - A '-' where a number begins is never read: the C library would turn it into a large
+//   unsigned value, a wrong size or a signature that matches no chip. The read stops at that
+//   field without storing it and sets source.fault; the record is unusable.
 // - A Ctrl-Z (1A hex) ends the data as the end of the file does; nothing after it is read.
 // - A read stores fields from the first on and stops at the first field it cannot read (end
 //   of the data, or a character that cannot begin the field). Fields it did not reach keep
@@ -32,6 +37,10 @@ enum class record_fault {
     flash_too_wide,
     eeprom_too_wide,
     page_too_wide,
+    id_minus_sign,
+    flash_minus_sign,
+    eeprom_minus_sign,
+    page_minus_sign,
 };
 
 constexpr int no_next_char = -2;
@@ -54,7 +63,8 @@ chip_source chip_source_of_bytes(const void* bytes, size_t size);
 
 // Reads the next record into *record field by field. Returns the number of fields stored,
 // 0 to 7; 0 means that the search has nothing more to test. When source.fault is not none
-// after the call, the record met a value its field cannot hold and must not be used.
+// after the call, the record met a value its field cannot hold, or a minus sign, and must not
+// be used.
 int read_chip_record(chip_source& source, chip_description* record);
 
 // What a fault means, for a message: "chip name longer than 49 characters", ...

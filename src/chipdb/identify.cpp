@@ -19,11 +19,20 @@ chip_description chip_record = {};
 
 namespace {
 
-// A record whose value does not fit its field cannot bound the memory passes: stop and say
-// which record it is, by its place in the file and its line, so the user can mend it.
+// Whether the read stopped before this record's name was stored: chip_record.type then
+// still holds the name of the record before, which must not be shown as this one's.
+bool fault_before_name(record_fault fault)
+{
+    return fault == record_fault::id_minus_sign || fault == record_fault::type_too_long ||
+           fault == record_fault::type_holds_zero;
+}
+
+// A record whose value does not fit its field, or that gives a number a minus sign, cannot
+// bound the memory passes: stop and say which record it is, by its place in the file and its
+// line, so the user can mend it.
 [[noreturn]] void stop_on_unusable_record(const chip_source& source, unsigned record)
 {
-    if (source.fault == record_fault::type_too_long || source.fault == record_fault::type_holds_zero)
+    if (fault_before_name(source.fault))
         fatal_stop("Config file record %u, line %u: %s", record, source.line,
                    record_fault_text(source.fault));
     fatal_stop("Config file record %u, line %u, %s: %s", record, source.line, chip_record.type,

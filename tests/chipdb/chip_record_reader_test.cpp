@@ -112,8 +112,28 @@ INSTANTIATE_TEST_SUITE_P(
         reader_case{"size_stopped_by_a_letter_keeps_the_rest_and_stops_the_next_read",
                     "1e 93 01 AT90S8515 8192 512 0\n1e 97 01 ATmega103 131072k 4096 256\n",
                     {s8515, "5: 1e 97 01 ATmega103 131072 512 0", "0"}},
-        reader_case{"sizes_take_no_sign", "1e 93 01 AT90S8515 -8192 512 0",
-                    {"4: 1e 93 01 AT90S8515 0 0 0", "0"}},
+        // A '+' changes nothing, as in the C library's conversions.
+        reader_case{"plus_signs_give_the_digits_value",
+                    "+1e +0x93 +01 AT90S8515 +8192 +512 +0\n+0X1e +93 +1 +b +1 +2 +3\n",
+                    {"7: 1e 93 01 AT90S8515 8192 512 0", "7: 1e 93 01 +b 1 2 3", "0"}},
+        // A '+' that no digit follows stops the read, taken as the C library takes it: the
+        // next read begins after it.
+        reader_case{"lone_plus_sign_is_taken", "1e 93 01 a + 1e 97 01 b 1 2 3",
+                    {"4: 1e 93 01 a 0 0 0", "7: 1e 97 01 b 1 2 3", "0"}},
+        // A '-' on any number stops at that field, the line being that of the '-'; the name
+        // is a word, which may begin with one.
+        reader_case{"minus_sign_on_the_first_id", "-1e 93 01 a 1 1 0",
+                    {"0 ! signature byte with a minus sign (line 1)"}},
+        reader_case{"minus_sign_on_the_last_id_after_a_plus", "1e 93 01 a 1 1 0\n1e 93\n+-01 b 1 1 0",
+                    {"7: 1e 93 01 a 1 1 0", "2 ! signature byte with a minus sign (line 3)"}},
+        reader_case{"minus_sign_on_the_flash_size", "1e 93 01 AT90S8515 -8192 512 0",
+                    {"4 ! flash size with a minus sign (line 1)"}},
+        reader_case{"minus_sign_on_the_eeprom_size", "1e 93 01 a 8192\n-0 0",
+                    {"5 ! EEPROM size with a minus sign (line 2)"}},
+        reader_case{"minus_sign_on_the_page_size", "1e 93 01 a 8192 512 -64",
+                    {"6 ! page size with a minus sign (line 1)"}},
+        reader_case{"name_may_begin_with_a_minus_sign", "1e 93 01 -a 1 2 3",
+                    {"7: 1e 93 01 -a 1 2 3", "0"}},
         reader_case{"record_cut_short_after_its_ids_keeps_the_record_before",
                     "1e 93 01 AT90S8515 8192 512 0\n1e 97 01\n",
                     {s8515, "3: 1e 97 01 AT90S8515 8192 512 0", "0"}},

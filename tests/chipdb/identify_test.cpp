@@ -179,6 +179,22 @@ INSTANTIATE_TEST_SUITE_P(
                       "1e 97 01 ATmega103 131072 4096 65792\n", {}, {0x1e, 0x93, 0x01},
                       "\nError: Config file record 1, line 1, ATmega103: page size above 65535" +
                           press_enter},
+        // Signs: a '+' is read as the C library reads it; a '-' stops the run naming the
+        // record, never leaving the record before to stand in for the sizes it did not store.
+        identify_case{"plus_signs_are_read_as_the_digits",
+                      "+1e 91 01 AT90S2313 2048 +128 0\n", {}, {0x1e, 0x91, 0x01},
+                      "\n 1e 91 01 AT90S2313 ROM: 2048 EEPROM: 128 PAGE: 0"},
+        identify_case{"minus_sign_on_a_size_is_refused",
+                      "1e 97 02 ATmega128 131072 4096 256\n1e 91 01 AT90S2313 -2048 128 0\n", {},
+                      {0x1e, 0x91, 0x01},
+                      "\nError: Config file record 2, line 2, AT90S2313: flash size with a minus sign" +
+                          press_enter},
+        // The name of the record before is not this record's: the stop names none.
+        identify_case{"minus_sign_on_an_id_is_refused",
+                      "1e 97 02 ATmega128 131072 4096 256\n1e -91 01 AT90S2313 2048 128 0\n", {},
+                      {0x1e, 0x91, 0x01},
+                      "\nError: Config file record 2, line 2: signature byte with a minus sign" +
+                          press_enter},
         identify_case{"named_type_as_the_last_token", example_database, {"-T"}, {0x1e, 0x93, 0x01},
                       "\nError: Key -T needs 1 argument token" + press_enter}),
     [](const ::testing::TestParamInfo<identify_case>& info) { return std::string(info.param.name); });
