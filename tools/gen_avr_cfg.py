@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Writes db/avr.cfg, the chip database shipped with Kestrel, from the AVR parts table.
 
-Usage: gen_avr_cfg.py PARTS_TSV OUTPUT
+Usage: gen_avr_cfg.py [PARTS_TSV OUTPUT]
+
+Without arguments it reads tools/avr-parts.tsv and rewrites db/avr.cfg; a test of the build
+regenerates the file into the build directory and fails where it differs from the committed one.
 
 One record per line: id0 id1 id2 name flash_bytes eeprom_bytes page_bytes. Only parts of the
 AT90S, ATmega and ATtiny families that can be programmed over the serial (ISP) interface are
@@ -12,6 +15,10 @@ The file holds records only: the tool stops its search at anything else.
 
 import csv
 import sys
+from pathlib import Path
+
+# The top of the source tree.
+TOP = Path(__file__).resolve().parent.parent
 
 FAMILIES = ("AT90S", "ATmega", "ATtiny")
 
@@ -43,8 +50,10 @@ def record_line(row):
 
 
 def main(argv):
+    if len(argv) == 1:
+        argv = [argv[0], TOP / "tools" / "avr-parts.tsv", TOP / "db" / "avr.cfg"]
     if len(argv) != 3:
-        sys.exit("usage: gen_avr_cfg.py PARTS_TSV OUTPUT")
+        sys.exit("usage: gen_avr_cfg.py [PARTS_TSV OUTPUT]")
     with open(argv[1], newline="") as table:
         rows = [row for row in csv.DictReader(table, delimiter="\t") if is_isp_part(row)]
     lines = [record_line(row) for row in rows]

@@ -2,7 +2,11 @@
 """Writes src/platform/sim/part_table.cpp, the simulated board's compiled-in part facts, from
 the AVR parts table.
 
-Usage: gen_sim_parts.py PARTS_TSV OUTPUT
+Usage: gen_sim_parts.py [PARTS_TSV OUTPUT]
+
+Without arguments it reads tools/avr-parts.tsv and rewrites src/platform/sim/part_table.cpp; a
+test of the build regenerates the file into the build directory and fails where it differs from
+the committed one.
 
 Every row of the table becomes one part_info record (see src/platform/sim/parts.h): signature,
 memory and page sizes, write and erase times, the values a read returns while a write is in
@@ -13,6 +17,10 @@ x ignored, i a data bit written, o a bit read back.
 
 import csv
 import sys
+from pathlib import Path
+
+# The top of the source tree.
+TOP = Path(__file__).resolve().parent.parent
 
 # Register numbers of the lock and fuse bytes inside the chip model.
 LOCK, FUSE, HFUSE = 0, 1, 2
@@ -164,8 +172,10 @@ def part_record(row):
 
 
 def main(argv):
+    if len(argv) == 1:
+        argv = [argv[0], TOP / "tools" / "avr-parts.tsv", TOP / "src" / "platform" / "sim" / "part_table.cpp"]
     if len(argv) != 3:
-        sys.exit("usage: gen_sim_parts.py PARTS_TSV OUTPUT")
+        sys.exit("usage: gen_sim_parts.py [PARTS_TSV OUTPUT]")
     with open(argv[1], newline="") as table:
         rows = list(csv.DictReader(table, delimiter="\t"))
     lines = [

@@ -16,7 +16,7 @@
 namespace {
 
 const std::string database_path = KESTREL_SOURCE_DIR "/db/avr.cfg";
-const std::string parts_path = KESTREL_SOURCE_DIR "/../shared/avr-parts.tsv";
+const std::string parts_path = KESTREL_SOURCE_DIR "/tools/avr-parts.tsv";
 
 std::vector<chip_description> shipped_records()
 {
@@ -145,8 +145,7 @@ std::vector<part> isp_parts_of_table(std::ifstream& table)
 TEST(shipped_database, matches_the_parts_table_record_for_record)
 {
     std::ifstream table(parts_path);
-    if (!table)
-        GTEST_SKIP() << "no parts table at " << parts_path;
+    ASSERT_TRUE(table.is_open()) << "no parts table at " << parts_path;
     std::vector<part> parts = isp_parts_of_table(table);
     std::vector<chip_description> records = shipped_records();
     ASSERT_EQ(records.size(), parts.size()) << "one record per ISP-programmable part";

@@ -1,5 +1,6 @@
 // The facts of every AVR part the simulated board can carry, as their datasheets give them for
-// serial programming. The table itself is generated (part_table.cpp, tools/gen_sim_parts.py).
+// serial programming. The table itself is generated from tools/avr-parts.tsv (part_table.cpp,
+// tools/gen_sim_parts.py).
 #pragma once
 
 #include <cstdint>
