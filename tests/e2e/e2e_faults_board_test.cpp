@@ -93,17 +93,16 @@ TEST(fault_matrix, page_mode_faults_are_counted_by_the_verification_and_the_run_
         SCOPED_TRACE(fault.name);
         const case_directory where = make_case_directory("paged");
         const auto before = snapshot(where.user);
-        sim_job job;
+        sim_job job = case_job(where, "-CFG $DB -Erase -Ff $U/image.bin -Vf -Saf $U/after.bin");
         job.options = fault.options;
-        job.block = expand("-CFG $DB -Erase -Ff $U/image.bin -Vf -Saf $U/after.bin", where);
-        const sim_outcome run = run_sim(job, where.root);
+        const sim_result run = run_sim(job);
         EXPECT_EQ(run.status, 2) << run.out << run.err;
         EXPECT_EQ(release_fault(run), "");
 
         // The dump after programming holds the whole flash as the chip has it: the count of
         // the verification is the number of its first 600 bytes that differ from the image.
-        const std::string after = file_text(where.user + "/after.bin");
-        const std::string image = file_text(where.user + "/image.bin");
+        const std::string after = read_file(where.user + "/after.bin");
+        const std::string image = read_file(where.user + "/image.bin");
         ASSERT_EQ(after.size(), 16384u);
         long differing = 0;
         for (size_t i = 0; i < image.size(); ++i)

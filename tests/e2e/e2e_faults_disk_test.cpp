@@ -53,16 +53,15 @@ TEST(fault_matrix, a_dump_that_fills_a_small_disk_keeps_the_earlier_file)
     write_file_mode(small + "/flash.bin", pattern(20000, 4), 0644);
     const auto before = snapshot(where.user);
 
-    sim_job job;
-    job.block = expand("-CFG $DB -Sbf $U/small/flash.bin -Erase -Ff $U/image.bin", where);
-    const sim_outcome run = run_sim(job, where.root);
+    sim_job job = case_job(where, "-CFG $DB -Sbf $U/small/flash.bin -Erase -Ff $U/image.bin");
+    const sim_result run = run_sim(job);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.out, "\nError: Cannot write file " + small +
                                       "/flash.bin: No space left on device\nPress Enter for HELP"))
         << run.out;
     EXPECT_EQ(release_fault(run), "");
     // The stop came before the erase.
-    EXPECT_FALSE(chip_written(run.err)) << run.err;
+    EXPECT_FALSE(chip_written(run.summary)) << run.err;
     // The earlier file whole, and no part of the new dump left beside it.
     EXPECT_EQ(changes(before, snapshot(where.user)), "");
 

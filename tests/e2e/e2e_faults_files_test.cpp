@@ -114,17 +114,17 @@ TEST(fault_matrix, a_dump_finished_before_a_later_stop_is_whole)
 {
     const case_directory where = make_case_directory("dump-then-stop");
     const auto before = snapshot(where.user);
-    sim_job job;
+    sim_job job =
+        case_job(where, "-CFG $DB -Sbf $U/old.bin -Sbe $U/folder/eeprom-before.bin -Erase -Ff $U/absent.bin");
     job.options = {"--part", "ATmega16"};
-    job.block = expand("-CFG $DB -Sbf $U/old.bin -Sbe $U/folder/eeprom-before.bin -Erase -Ff $U/absent.bin", where);
-    const sim_outcome run = run_sim(job, where.root);
+    const sim_result run = run_sim(job);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.out, "\nError: Opening code file\nPress Enter for HELP")) << run.out;
     EXPECT_EQ(release_fault(run), "");
     // The chip starts erased: both dumps hold every byte of it, the earlier file is replaced
     // whole and keeps its mode.
-    EXPECT_EQ(file_text(where.user + "/old.bin"), std::string(16384, '\xff'));
-    EXPECT_EQ(file_text(where.user + "/folder/eeprom-before.bin"), std::string(512, '\xff'));
+    EXPECT_EQ(read_file(where.user + "/old.bin"), std::string(16384, '\xff'));
+    EXPECT_EQ(read_file(where.user + "/folder/eeprom-before.bin"), std::string(512, '\xff'));
     EXPECT_EQ(changes(before, snapshot(where.user)), "old.bin changed\nfolder/eeprom-before.bin added");
     EXPECT_EQ(snapshot(where.user)["old.bin"].substr(0, 5), "0644 ");
     remove_tree(where.root);

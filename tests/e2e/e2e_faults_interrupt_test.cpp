@@ -40,12 +40,11 @@ TEST(fault_matrix, an_interrupted_run_stops_at_once_and_keeps_the_users_files)
         write_file_mode(where.user + "/big.bin", pattern(8192, 5), 0644);
         const auto before = snapshot(where.user);
 
-        sim_job job;
+        sim_job job = case_job(where, c.block);
         job.options = c.options;
-        job.block = expand(c.block, where);
         job.interrupt_when = c.when;
         job.interrupt_signal = c.signal;
-        const sim_outcome run = run_sim(job, where.root);
+        const sim_result run = run_sim(job);
 
         ASSERT_TRUE(run.signalled) << run.out;
         EXPECT_EQ(run.status, 1) << run.out << run.err;
@@ -53,7 +52,7 @@ TEST(fault_matrix, an_interrupted_run_stops_at_once_and_keeps_the_users_files)
         EXPECT_EQ(run.out.rfind(end), run.out.size() - end.size()) << run.out;
         EXPECT_FALSE(contains(run.out, c.later_stage)) << run.out;
         EXPECT_EQ(release_fault(run), "");
-        EXPECT_EQ(chip_written(run.err), c.writes_chip) << run.err;
+        EXPECT_EQ(chip_written(run.summary), c.writes_chip) << run.err;
         EXPECT_EQ(changes(before, snapshot(where.user)), "");
         remove_tree(where.root);
     }

@@ -35,6 +35,15 @@ std::string expand(std::string text, const case_directory& where)
     return text;
 }
 
+sim_job case_job(const case_directory& where, const std::string& block)
+{
+    sim_job job;
+    job.keys = {expand(block, where)};
+    job.directory = where.root;
+    job.trace = true;
+    return job;
+}
+
 void expect_stop(const stop_case& c)
 {
     SCOPED_TRACE(c.name);
@@ -42,18 +51,17 @@ void expect_stop(const stop_case& c)
     ASSERT_FALSE(where.root.empty());
     const auto before = snapshot(where.user);
 
-    sim_job job;
+    sim_job job = case_job(where, c.block);
     job.options = c.options;
-    job.block = expand(c.block, where);
     job.unprivileged = c.unprivileged;
-    const sim_outcome run = run_sim(job, where.root);
+    const sim_result run = run_sim(job);
 
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_TRUE(contains(run.out, "\nError: " + expand(c.message, where) + "\nPress Enter for HELP"))
         << run.out;
     EXPECT_EQ(release_fault(run), "");
-    EXPECT_EQ(chip_written(run.err), c.writes_chip) << run.err;
-    EXPECT_EQ(memory_read(run.err), c.reads_memory) << run.err;
+    EXPECT_EQ(chip_written(run.summary), c.writes_chip) << run.err;
+    EXPECT_EQ(memory_read(run.summary), c.reads_memory) << run.err;
     EXPECT_EQ(changes(before, snapshot(where.user)), "");
     remove_tree(where.root);
 }
@@ -65,7 +73,9 @@ void expect_command_file_refused(const std::string& name, bool unprivileged)
     sim_job job;
     job.command_file = expand(name, where);
     job.unprivileged = unprivileged;
-    const sim_outcome run = run_sim(job, where.root);
+    job.directory = where.root;
+    job.trace = true;
+    const sim_result run = run_sim(job);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.out, "\nError: Opening command file\nPress Enter for HELP")) << run.out;
     EXPECT_TRUE(contains(run.err, " 0 port accesses;")) << run.err;

@@ -23,6 +23,10 @@ case_directory make_case_directory(const std::string& tag);
 // $U becomes the user's directory and $DB the shipped chip database.
 std::string expand(std::string text, const case_directory& where);
 
+// A run in the case directory on this block ($U and $DB expanded), with the trace of the
+// lines.
+sim_job case_job(const case_directory& where, const std::string& block);
+
 struct stop_case {
     std::string name;
     std::vector<std::string> options;   // board options

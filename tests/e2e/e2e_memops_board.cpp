@@ -9,24 +9,6 @@
 
 #include "support/run_state.h"
 
-std::string shipped_db()
-{
-    return std::string(KESTREL_SOURCE_DIR) + "/db/avr.cfg";
-}
-
-tool_result run_keys(const std::vector<std::string>& keys, const std::vector<std::string>& board_options)
-{
-    static int serial = 0;
-    std::string path = temp_path("memops-" + std::to_string(++serial) + ".cmd");
-    std::string text = "Begin\n";
-    for (const std::string& key : keys)
-        text += key + "\n";
-    write_file(path, text + "End\n");
-    std::vector<std::string> arguments = board_options;
-    arguments.push_back(path);
-    return run_tool(KESTREL_SIM_PATH, arguments);
-}
-
 namespace {
 
 // CRC-32 of IEEE 802.3, reflected, as the board file's checksum.
@@ -47,7 +29,7 @@ std::string new_board(const std::string& name, const std::string& part)
 {
     std::string path = temp_path(name + ".board");
     std::remove(path.c_str());
-    tool_result r = run_keys({"-CFG " + shipped_db()}, {"--part", part, "--board", path});
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db()}, .options = {"--part", part, "--board", path}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     return path;
 }
@@ -94,9 +76,4 @@ std::string progress_lines(const std::string& label, const std::string& name, un
     }
     std::snprintf(line, sizeof line, "\r%s %s %7u bytes", label.c_str(), name.c_str(), size);
     return text + line;
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
 }

@@ -1,17 +1,11 @@
-// Helpers of the memory-pass end-to-end tests: kestrel-sim runs on command blocks, and the
-// chip's memories read and written through the board state file, independently of the tool.
+// Helpers of the memory-pass end-to-end tests: the chip's memories read and written through
+// the board state file, independently of the tool.
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "support/run_tool.h"
-
-// The shipped chip database.
-std::string shipped_db();
-
-// Runs kestrel-sim with the board options on a command file made of these key lines.
-tool_result run_keys(const std::vector<std::string>& keys, const std::vector<std::string>& board_options);
+#include "e2e_sim_runner.h"
+#include "support/text.h"
 
 // A board state file, split into its parts.
 struct board_image {
@@ -31,5 +25,3 @@ void write_board(const std::string& path, const board_image& image);
 // The progress lines of a pass that draws one at every multiple of 512 below size and one
 // at its end (dumps, erase checks, programming).
 std::string progress_lines(const std::string& label, const std::string& name, unsigned size);
-
-bool contains(const std::string& text, const std::string& part);

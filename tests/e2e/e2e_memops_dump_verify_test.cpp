@@ -28,8 +28,8 @@ TEST(e2e_memops_dump, dumps_hold_the_chip_byte_for_byte_with_a_progress_line_eve
         board_image chip;
         std::string board = filled_board("dump", part, chip);
         std::string flash = temp_path("dump-flash.bin"), eeprom = temp_path("dump-eeprom.bin");
-        tool_result r = run_keys({"-CFG " + shipped_db(), "-Sbf " + flash, "-Sbe " + eeprom},
-                                 {"--part", part, "--board", board});
+        sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Sbf " + flash, "-Sbe " + eeprom},
+                                .options = {"--part", part, "--board", board}});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_TRUE(contains(r.out, "\n" + progress_lines("Save flash in", flash, unsigned(chip.flash.size())) +
                                         "\n" + progress_lines("Save EEPROM in", eeprom, unsigned(chip.eeprom.size())) +
@@ -53,9 +53,9 @@ TEST(e2e_memops_dump, a_dump_named_again_later_in_the_run_is_seen_whole_and_repl
 
     // "-Vfo" reads the complete dump of "-Sbf"; "-Saf" leaves exactly its own bytes, those
     // of the chip after programming zeros over its first 1000 bytes (flash bits only clear).
-    tool_result r = run_keys({"-CFG " + shipped_db(), "-Sbf " + dump, "-Vfo " + dump, "-Ff " + program,
-                              "-Saf " + dump},
-                             {"--part", "ATmega8", "--board", board});
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Sbf " + dump, "-Vfo " + dump, "-Ff " + program,
+                                     "-Saf " + dump},
+                            .options = {"--part", "ATmega8", "--board", board}});
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     std::string after = read_file(dump);
     board_image programmed = read_board(board);
@@ -64,7 +64,8 @@ TEST(e2e_memops_dump, a_dump_named_again_later_in_the_run_is_seen_whole_and_repl
     EXPECT_TRUE(after.substr(1000) == chip.flash.substr(1000));
 
     // Without programming in between, the verification of the dump is clean.
-    r = run_keys({"-CFG " + shipped_db(), "-Sbf " + dump, "-Vfo " + dump}, {"--part", "ATmega8", "--board", board});
+    r = run_sim({.keys = {"-CFG " + shipped_db(), "-Sbf " + dump, "-Vfo " + dump},
+                 .options = {"--part", "ATmega8", "--board", board}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "\rVerify flash from " + dump + "    8192 bytes OK!")) << r.out;
 }
@@ -73,12 +74,12 @@ TEST(e2e_memops_dump, a_dump_that_cannot_be_written_stops_the_run)
 {
     std::string directory = temp_path("");
     for (const std::string& name : {directory, directory + "/missing/dump.bin"}) {
-        tool_result r = run_keys({"-CFG " + shipped_db(), "-Sbf " + name, "-Erase"}, {});
+        sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Sbf " + name, "-Erase"}});
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(contains(r.out, "PAGE: 256\n\nError: Cannot open file!\n")) << r.out;
         EXPECT_FALSE(contains(r.err, "erase")) << r.err;
     }
-    tool_result r = run_keys({"-CFG " + shipped_db(), "-Sbe /dev/full", "-Erase"}, {});
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Sbe /dev/full", "-Erase"}});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.out, "\nError: Cannot write file /dev/full: No space left on device\n")) << r.out;
     EXPECT_FALSE(contains(r.err, "erase")) << r.err;
@@ -94,14 +95,16 @@ TEST(e2e_memops_erase_check, a_byte_not_erased_anywhere_in_128_kib_stops_the_run
         board_image chip = read_board(board);
         chip.flash[address] = '\x7f';
         write_board(board, chip);
-        tool_result r = run_keys({"-CFG " + shipped_db(), "-Cf", "-Ff " + image}, {"--part", "ATmega103", "--board", board});
+        sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Cf", "-Ff " + image},
+                                .options = {"--part", "ATmega103", "--board", board}});
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(contains(r.out, "\rCheck flash   131072 bytes\nError: Flash not erase\n")) << r.out;
         EXPECT_TRUE(read_board(board).flash == chip.flash);
     }
 
     std::string board = new_board("erased", "ATmega103");
-    tool_result r = run_keys({"-CFG " + shipped_db(), "-Erase", "-Cf", "-Ce"}, {"--part", "ATmega103", "--board", board});
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Erase", "-Cf", "-Ce"},
+                            .options = {"--part", "ATmega103", "--board", board}});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(contains(r.out, "\n" + progress_lines("Check flash", "", 131072) + " OK!\n" +
                                     progress_lines("Check EEPROM", "", 4096) + " OK!"))
@@ -126,7 +129,8 @@ TEST(e2e_memops_verify, files_equal_shorter_longer_and_empty_verify_clean_with_s
         SCOPED_TRACE(c.compared);
         std::string image = temp_path("verify.bin");
         write_file(image, c.flash_file);
-        tool_result r = run_keys({"-CFG " + shipped_db(), "-Vfo " + image}, {"--part", "ATmega8", "--board", board});
+        sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Vfo " + image},
+                                .options = {"--part", "ATmega8", "--board", board}});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         char last[120];
         std::snprintf(last, sizeof last, " %7u bytes OK!\nNot EEPROM verify", c.compared);
@@ -154,9 +158,9 @@ TEST(e2e_memops_verify, differences_are_counted_with_the_alarm_and_end_a_complet
 
     // "-Vfo" wins over "-Vf": the flash is compared with the file that differs, not with
     // the one just programmed. The run goes on to "-Saf" after the count errors.
-    tool_result r = run_keys({"-CFG " + shipped_db(), "-Ff " + programmed, "-Vf", "-Vfo " + flash_file,
-                              "-Veo " + eeprom_file, "-Saf " + saved},
-                             {"--part", "ATmega8", "--board", board});
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Ff " + programmed, "-Vf", "-Vfo " + flash_file,
+                                     "-Veo " + eeprom_file, "-Saf " + saved},
+                            .options = {"--part", "ATmega8", "--board", board}});
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "\rVerify flash from " + flash_file + "    8192 bytes\n Count error: 1\n")) << r.out;
     auto hex = [](unsigned value) {
@@ -177,7 +181,8 @@ TEST(e2e_memops_verify, differences_are_counted_with_the_alarm_and_end_a_complet
     EXPECT_TRUE(read_file(saved) == chip.flash);
 
     // Nothing to verify at all: both passes say so, and the status stays 0.
-    r = run_keys({"-CFG " + shipped_db(), "-Vf", "-Ve"}, {"--part", "ATmega8", "--board", board});
+    r = run_sim({.keys = {"-CFG " + shipped_db(), "-Vf", "-Ve"},
+                 .options = {"--part", "ATmega8", "--board", board}});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(contains(r.out, "\nNot flash verify\nNot EEPROM verify")) << r.out;
 }

@@ -22,9 +22,9 @@ TEST(e2e_memops_program, a_full_job_leaves_the_files_bytes_at_every_address_of_t
         write_file(flash_file, flash);
         write_file(eeprom_file, eeprom);
 
-        tool_result r = run_keys({"-CFG " + shipped_db(), "-Erase", "-Cf", "-Ce", "-Ff " + flash_file,
-                                  "-Fe " + eeprom_file, "-Vf", "-Ve"},
-                                 {"--part", part, "--board", board});
+        sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Erase", "-Cf", "-Ce", "-Ff " + flash_file,
+                                         "-Fe " + eeprom_file, "-Vf", "-Ve"},
+                                .options = {"--part", part, "--board", board}});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_TRUE(contains(r.out, progress_lines("Programming flash from", flash_file,
                                                    static_cast<unsigned>(flash.size()))))
@@ -64,7 +64,8 @@ TEST(e2e_memops_program, short_files_in_pages_and_in_byte_mode_program_their_byt
         std::string bytes = random_bytes(c.length, 13);
         std::string image = temp_path("short.bin");
         write_file(image, bytes);
-        tool_result r = run_keys({"-CFG " + shipped_db(), "-Ff " + image}, {"--part", c.part, "--board", board});
+        sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Ff " + image},
+                                .options = {"--part", c.part, "--board", board}});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_TRUE(contains(r.err, c.page_writes)) << r.err;
         EXPECT_TRUE(contains(r.out, "\rProgramming flash from " + image + " " +
@@ -84,7 +85,8 @@ TEST(e2e_memops_program, eeprom_alone_is_programmed_after_the_enable_and_an_empt
     write_file(image, eeprom);
     write_file(empty, "");
 
-    tool_result r = run_keys({"-CFG " + shipped_db(), "-Fe " + image}, {"--part", "ATmega8", "--board", board});
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Fe " + image},
+                            .options = {"--part", "ATmega8", "--board", board}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_FALSE(contains(r.out, "Programming flash"));
     // The enable of the programming stage stands right before the EEPROM pass.
@@ -93,7 +95,8 @@ TEST(e2e_memops_program, eeprom_alone_is_programmed_after_the_enable_and_an_empt
     EXPECT_TRUE(chip.eeprom.substr(0, 100) == eeprom);
     EXPECT_EQ(chip.flash, std::string(8192, '\xff'));
 
-    r = run_keys({"-CFG " + shipped_db(), "-Fe " + empty}, {"--part", "ATmega8", "--board", board});
+    r = run_sim({.keys = {"-CFG " + shipped_db(), "-Fe " + empty},
+                 .options = {"--part", "ATmega8", "--board", board}});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(contains(r.out, "\rProgramming EEPROM from " + empty + "       0 bytes\nNot flash verify"))
         << r.out;
@@ -106,8 +109,9 @@ TEST(e2e_memops_program, a_missing_eeprom_file_stops_the_run_after_the_flash_is_
     std::string board = new_board("missing-eep", "ATmega16");
     std::string flash = random_bytes(2000, 15), image = temp_path("missing.bin");
     write_file(image, flash);
-    tool_result r = run_keys({"-CFG " + shipped_db(), "-Ff " + image, "-Fe " + temp_path("no-such.eep"), "-Vf"},
-                             {"--part", "ATmega16", "--board", board});
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Ff " + image,
+                                     "-Fe " + temp_path("no-such.eep"), "-Vf"},
+                            .options = {"--part", "ATmega16", "--board", board}});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.out, "   2000 bytes\nError: Opening data file\n")) << r.out;
     EXPECT_FALSE(contains(r.out, "Verify flash"));
@@ -129,8 +133,8 @@ TEST(e2e_memops_program, bits_that_will_not_program_stop_byte_writes_and_fail_th
                                 abort_case{"AT90S8515", "--stuck-eeprom", "-Fe ", "Write EEPROM abort!"},
                                 abort_case{"ATmega8", "--stuck-eeprom", "-Fe ", "Write EEPROM abort!"}}) {
         SCOPED_TRACE(std::string(c.part) + " " + c.option);
-        tool_result r = run_keys({"-CFG " + shipped_db(), std::string(c.key) + zeros},
-                                 {"--part", c.part, c.option, "5:01"});
+        sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), std::string(c.key) + zeros},
+                                .options = {"--part", c.part, c.option, "5:01"}});
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(contains(r.out, std::string("\nError: ") + c.message + "\n")) << r.out;
     }
@@ -139,8 +143,8 @@ TEST(e2e_memops_program, bits_that_will_not_program_stop_byte_writes_and_fail_th
     // the run goes on to its later stages and ends with status 2.
     std::string board = new_board("stuck-page", "ATmega16");
     std::string after = temp_path("stuck-after.bin");
-    tool_result r = run_keys({"-CFG " + shipped_db(), "-Ff " + zeros, "-Vf", "-Saf " + after},
-                             {"--part", "ATmega16", "--board", board, "--stuck-flash", "5:01"});
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Ff " + zeros, "-Vf", "-Saf " + after},
+                            .options = {"--part", "ATmega16", "--board", board, "--stuck-flash", "5:01"}});
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "      64 bytes\n Count error: 1\nNot EEPROM verify")) << r.out;
     std::string saved = read_file(after);
@@ -153,8 +157,8 @@ TEST(e2e_memops_program, a_chip_with_more_flash_than_131072_bytes_keeps_its_eepr
 {
     std::string eeprom = random_bytes(4096, 16), image = temp_path("big.eep"), saved = temp_path("big-saved.eep");
     write_file(image, eeprom);
-    tool_result r = run_keys({"-CFG " + shipped_db(), "-Fe " + image, "-Ve", "-Sae " + saved},
-                             {"--part", "ATmega2560"});
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Fe " + image, "-Ve", "-Sae " + saved},
+                            .options = {"--part", "ATmega2560"}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "    4096 bytes OK!")) << r.out;
     EXPECT_TRUE(read_file(saved) == eeprom);
@@ -163,7 +167,7 @@ TEST(e2e_memops_program, a_chip_with_more_flash_than_131072_bytes_keeps_its_eepr
     std::remove(flash.c_str());
     for (const std::string& key : std::vector<std::string>{"-Sbf " + flash, "-Cf", "-Ff " + image, "-Vfo " + image}) {
         SCOPED_TRACE(key);
-        r = run_keys({"-CFG " + shipped_db(), key}, {"--part", "ATmega2560"});
+        r = run_sim({.keys = {"-CFG " + shipped_db(), key}, .options = {"--part", "ATmega2560"}});
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(contains(r.out, "\nError: Flash of 262144 bytes is beyond the 131072 bytes the "
                                     "instructions can address\n"))
@@ -180,7 +184,8 @@ TEST(e2e_memops_program, a_database_record_with_no_flash_and_no_eeprom_programs_
     write_file(db, "1e 93 07 ATmega8 0 0 64\n");
     std::string image = temp_path("nothing.bin"), dump = temp_path("nothing.eep");
     write_file(image, random_bytes(100, 17));
-    tool_result r = run_keys({"-CFG " + db, "-Ff " + image, "-Sbe " + dump, "-Ce"}, {"--part", "ATmega8"});
+    sim_result r = run_sim({.keys = {"-CFG " + db, "-Ff " + image, "-Sbe " + dump, "-Ce"},
+                            .options = {"--part", "ATmega8"}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "\rProgramming flash from " + image + "       0 bytes")) << r.out;
     EXPECT_TRUE(contains(r.out, "\rSave EEPROM in " + dump + "       0 bytes")) << r.out;

@@ -22,11 +22,11 @@ struct part_size {
 
 // The least peak of a few runs: the peak of one run may catch a stray page. -1 when the
 // tool cannot be traced here.
-long peak_kib(const sim_job& job, const std::string& directory)
+long peak_kib(const sim_job& job)
 {
     long least = -1;
     for (int i = 0; i < 3; ++i) {
-        const sim_outcome run = run_sim(job, directory);
+        const sim_result run = run_sim(job);
         if (run.peak_rss_kib < 0)
             return -1;
         EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -47,23 +47,24 @@ long job_growth_kib(const part_size& part)
     write_file_mode(eeprom, pattern(part.eeprom, 7), 0644);
 
     sim_job identify;
-    identify.trace = false;
+    identify.directory = directory;
     identify.measure_peak = true;
     identify.options = {"--part", part.name};
-    identify.block = "-CFG " + shipped_db();
+    identify.keys = {"-CFG " + shipped_db()};
     sim_job job = identify;
-    job.block += " -Sbf " + directory + "/before.bin -Sbe " + directory + "/before-e.bin -Erase -Ff " + flash +
-                 " -Fe " + eeprom + " -Vf -Ve -Saf " + directory + "/after.bin -Sae " + directory + "/after-e.bin";
+    job.keys.push_back("-Sbf " + directory + "/before.bin -Sbe " + directory + "/before-e.bin -Erase -Ff " + flash +
+                       " -Fe " + eeprom + " -Vf -Ve -Saf " + directory + "/after.bin -Sae " + directory +
+                       "/after-e.bin");
 
-    const long base = peak_kib(identify, directory);
-    const long whole = base < 0 ? -1 : peak_kib(job, directory);
+    const long base = peak_kib(identify);
+    const long whole = base < 0 ? -1 : peak_kib(job);
     if (whole < 0) {
         remove_tree(directory);
         return -1;
     }
     // The job ran through: the dump after programming holds the whole image.
-    EXPECT_EQ(file_text(directory + "/after.bin"), file_text(flash));
-    EXPECT_EQ(file_text(directory + "/after-e.bin"), file_text(eeprom));
+    EXPECT_EQ(read_file(directory + "/after.bin"), read_file(flash));
+    EXPECT_EQ(read_file(directory + "/after-e.bin"), read_file(eeprom));
     std::printf("%s: %ld KiB identifying, %ld KiB for the whole job\n", part.name, base, whole);
     remove_tree(directory);
     return whole - base;

@@ -2,28 +2,20 @@
 // files it leaves and its exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "e2e_sim_runner.h"
 #include "support/run_state.h"
-#include "support/run_tool.h"
 
 namespace {
 
-const std::string db = std::string(KESTREL_SOURCE_DIR) + "/db/avr.cfg";
-
-tool_result run_block(const std::string& name, const std::string& block,
-                      const std::vector<std::string>& board_options = {})
-{
-    std::string path = temp_path(name + ".cmd");
-    write_file(path, "Begin\n" + block + "\nEnd\n");
-    std::vector<std::string> arguments = board_options;
-    arguments.push_back(path);
-    return run_tool(KESTREL_SIM_PATH, arguments);
-}
+const std::string db = shipped_db();
 
 TEST(run_order, identification_only_changes_nothing_and_ends_with_status_0)
 {
-    tool_result r = run_block("identify", "-CFG " + db);
+    sim_result r = run_sim({.keys = {"-CFG " + db}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.rfind("\n*** ISP device for Atmel AVR v3.0 ***\n*** Vek's firmware  02/12/99***"
                           "\n\nLPT1: Base=378 Out=378  In=379 Cntr=37a \n",
@@ -48,24 +40,19 @@ TEST(run_order, the_order_of_the_keys_in_the_file_changes_nothing)
 
     auto block = [&](const std::string& tag, bool reversed) {
         std::string before = temp_path(tag + "-before.bin"), after = temp_path(tag + "-after.bin");
-        std::string keys[] = {"-CFG " + db, "-Sbf " + before, "-Erase", "-Cf",
-                              "-Ff " + image, "-Vf", "-Saf " + after,
-                              "-BF0 58 X X X X X X LB2 LB1", "-AF0 58 X X X X X X LB2 LB1"};
-        std::string text;
+        std::vector<std::string> keys = {"-CFG " + db, "-Sbf " + before, "-Erase", "-Cf",
+                                         "-Ff " + image, "-Vf", "-Saf " + after,
+                                         "-BF0 58 X X X X X X LB2 LB1", "-AF0 58 X X X X X X LB2 LB1"};
         if (reversed)
-            for (int i = 8; i >= 0; --i)
-                text += keys[i] + "\n";
-        else
-            for (const std::string& key : keys)
-                text += key + "\n";
-        return text;
+            std::reverse(keys.begin(), keys.end());
+        return keys;
     };
     // The same file names in both runs, so that the consoles can be compared whole.
-    std::string forward = block("same", false), backward = block("same", true);
-    tool_result a = run_block("forward", forward);
+    std::vector<std::string> forward = block("same", false), backward = block("same", true);
+    sim_result a = run_sim({.keys = forward});
     std::string before_a = read_file(temp_path("same-before.bin"));
     std::string after_a = read_file(temp_path("same-after.bin"));
-    tool_result b = run_block("backward", backward);
+    sim_result b = run_sim({.keys = backward});
     EXPECT_EQ(a.status, 0) << a.out << a.err;
     EXPECT_EQ(a.out, b.out);
     EXPECT_EQ(a.err, b.err);
@@ -80,7 +67,7 @@ TEST(run_order, the_order_of_the_keys_in_the_file_changes_nothing)
 
 TEST(run_order, a_run_without_a_chip_ends_in_the_programming_enable)
 {
-    tool_result r = run_block("nochip", "-CFG " + db + "\n-Erase\n-Ff x.bin", {"--no-chip"});
+    sim_result r = run_sim({.keys = {"-CFG " + db, "-Erase", "-Ff x.bin"}, .options = {"--no-chip"}});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("\rProgramming enable:  31 repetition\nError: Chip not found!"),
               std::string::npos)
@@ -90,7 +77,7 @@ TEST(run_order, a_run_without_a_chip_ends_in_the_programming_enable)
 
 TEST(run_order, a_port_the_pc_does_not_have_stops_after_the_port_line_untouched)
 {
-    tool_result r = run_block("lpt2", "-CFG " + db + "\n-P 2\n-Erase");
+    sim_result r = run_sim({.keys = {"-CFG " + db, "-P 2", "-Erase"}});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("\n\nLPT2: Base=  0 Out=0  In=1 Cntr=2 \n\nError: There is no parallel port "
                          "LPT2: the simulated PC has LPT1 (0x378) only"),
@@ -103,7 +90,7 @@ TEST(run_order, no_argument_or_two_stop_with_no_command_file)
 {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, std::vector<std::string>{"a.cmd", "b.cmd"}}) {
-        tool_result r = run_tool(KESTREL_SIM_PATH, arguments);
+        sim_result r = run_sim({.options = arguments});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.out.find("\nError: No command file\nPress Enter for HELP or any key for exit..."),
                   std::string::npos)

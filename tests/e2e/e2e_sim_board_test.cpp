@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "e2e_sim_runner.h"
 #include "support/run_state.h"
-#include "support/run_tool.h"
-#include "e2e_sim_run.h"
+#include "support/text.h"
 
 namespace {
 
@@ -34,20 +34,23 @@ TEST(sim_board_file, a_later_run_sees_the_chip_a_programming_run_left)
                       eeprom = temp_path("keep-eeprom.bin");
     write_file(flash, pattern(3000, 1));
     write_file(eeprom, pattern(300, 2));
-    tool_result programmed = sim_run("keep-program", "-Erase\n-Ff " + flash + "\n-Fe " + eeprom,
-                                 {"--part", "ATmega16", "--board", board});
+    sim_result programmed = run_sim({.keys = {"-CFG " + shipped_db(), "-Erase", "-Ff " + flash,
+                                              "-Fe " + eeprom},
+                                     .options = {"--part", "ATmega16", "--board", board}});
     ASSERT_EQ(programmed.status, 0) << programmed.out << programmed.err;
     ASSERT_TRUE(exists(board));
 
     // No --part: the board file says what is on the board.
-    tool_result verified = sim_run("keep-verify", "-Vfo " + flash + "\n-Veo " + eeprom, {"--board", board});
+    sim_result verified = run_sim({.keys = {"-CFG " + shipped_db(), "-Vfo " + flash, "-Veo " + eeprom},
+                                   .options = {"--board", board}});
     EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
     EXPECT_TRUE(contains(verified.out, " 1e 94 03 ATmega16 ROM: 16384 EEPROM: 512 PAGE: 128")) << verified.out;
     EXPECT_TRUE(contains(verified.out, "   3000 bytes OK!")) << verified.out;
     EXPECT_TRUE(contains(verified.out, "    300 bytes OK!")) << verified.out;
 
     // Without the board file the chip starts erased and is forgotten.
-    tool_result fresh = sim_run("keep-fresh", "-Vfo " + flash, {"--part", "ATmega16"});
+    sim_result fresh = run_sim({.keys = {"-CFG " + shipped_db(), "-Vfo " + flash},
+                                .options = {"--part", "ATmega16"}});
     EXPECT_EQ(fresh.status, 2) << fresh.out;
     EXPECT_TRUE(contains(fresh.out, "\n Count error: ")) << fresh.out;
 }
@@ -55,7 +58,8 @@ TEST(sim_board_file, a_later_run_sees_the_chip_a_programming_run_left)
 TEST(sim_board_file, a_board_file_that_is_not_right_is_refused_and_left_alone)
 {
     const std::string good = temp_path("good.board");
-    tool_result made = sim_run("make-board", "", {"--part", "AT90S2313", "--board", good});
+    sim_result made = run_sim({.keys = {"-CFG " + shipped_db()},
+                               .options = {"--part", "AT90S2313", "--board", good}});
     ASSERT_EQ(made.status, 0) << made.err;
     const std::string original = read_file(good);
     ASSERT_EQ(original.size(), std::string("KESTREL-SIM BOARD 1 AT90S2313 2048 128\n").size() + 2048 + 128 + 3 + 4);
@@ -88,7 +92,7 @@ TEST(sim_board_file, a_board_file_that_is_not_right_is_refused_and_left_alone)
         write_file(path, c.contents);
         std::vector<std::string> options = c.options;
         options.insert(options.end(), {"--board", path});
-        tool_result r = sim_run(std::string("refuse-") + c.name, "-Sbf " + dump, options);
+        sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Sbf " + dump}, .options = options});
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(contains(r.err, "kestrel-sim: ")) << r.err;
         EXPECT_TRUE(contains(r.err, c.reason)) << r.err;
@@ -98,7 +102,8 @@ TEST(sim_board_file, a_board_file_that_is_not_right_is_refused_and_left_alone)
     }
     // A board file that could not be saved at the end is refused before the run.
     const std::string nowhere = temp_path("no-such-dir") + "/x.board", dump = temp_path("nowhere-dump.bin");
-    tool_result r = sim_run("refuse-nowhere", "-Sbf " + dump, {"--board", nowhere});
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Sbf " + dump},
+                            .options = {"--board", nowhere}});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(contains(r.err, "cannot keep the board in " + nowhere)) << r.err;
     EXPECT_FALSE(exists(dump));
@@ -128,7 +133,7 @@ TEST(sim_options, bad_options_give_the_usage_and_status_2_touching_no_file)
                           dump = temp_path(tag + "-dump.bin");
         std::vector<std::string> all = {"--board", board, "--trace", trace};
         all.insert(all.end(), options.begin(), options.end());
-        tool_result r = sim_run(tag, "-Sbf " + dump, all);
+        sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Sbf " + dump}, .options = all});
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(contains(r.err, "usage: kestrel-sim [board options] CMDFILE")) << r.err;
         EXPECT_EQ(r.out, "");
@@ -137,17 +142,18 @@ TEST(sim_options, bad_options_give_the_usage_and_status_2_touching_no_file)
         EXPECT_FALSE(exists(dump));
     }
     // A stuck byte beyond the part's memory is refused once the part is known.
-    tool_result beyond = sim_run("beyond", "", {"--part", "AT90S2313", "--stuck-flash", "0x800"});
+    sim_result beyond = run_sim({.keys = {"-CFG " + shipped_db()},
+                                 .options = {"--part", "AT90S2313", "--stuck-flash", "0x800"}});
     EXPECT_EQ(beyond.status, 2);
     EXPECT_TRUE(contains(beyond.err, "beyond the AT90S2313's flash of 2048 bytes")) << beyond.err;
 }
 
 TEST(sim_options, help_and_the_part_list_go_to_standard_output)
 {
-    tool_result help = run_tool(KESTREL_SIM_PATH, {"--help"});
+    sim_result help = run_sim({.options = {"--help"}});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(contains(help.out, "usage: kestrel-sim [board options] CMDFILE"));
-    tool_result parts = run_tool(KESTREL_SIM_PATH, {"--list-parts"});
+    sim_result parts = run_sim({.options = {"--list-parts"}});
     EXPECT_EQ(parts.status, 0);
     EXPECT_TRUE(contains(parts.out, "\nATmega103       1e 97 01  flash 131072  EEPROM 4096  page 256\n")) << parts.out;
     EXPECT_TRUE(contains(parts.out, "\nAT90S8515       1e 93 01  flash   8192  EEPROM  512  page   0\n"));
@@ -156,18 +162,19 @@ TEST(sim_options, help_and_the_part_list_go_to_standard_output)
 TEST(sim_options, the_tool_still_sees_exactly_one_argument)
 {
     // Options forms --name value and --name=value; "--" ends the options.
-    tool_result r = sim_run("one-arg", "", {"--part=ATmega128", "--clock-khz", "8000", "--"});
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db()},
+                            .options = {"--part=ATmega128", "--clock-khz", "8000", "--"}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, " 1e 97 02 ATmega128 ROM: 131072"));
-    const std::string path = temp_path("one-arg.cmd");
-    tool_result two = run_tool(KESTREL_SIM_PATH, {"--part", "ATmega16", path, path});
+    const std::string path = r.command_file;
+    sim_result two = run_sim({.options = {"--part", "ATmega16", path, path}});
     EXPECT_EQ(two.status, 1);
     EXPECT_TRUE(contains(two.out, "\nError: No command file")) << two.out;
 }
 
 TEST(sim_summary, one_line_on_standard_error_with_time_accesses_instructions_and_violations)
 {
-    tool_result r = sim_run("summary", "");
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db()}});
     ASSERT_EQ(r.status, 0) << r.out;
     // "kestrel-sim: ATmega103, <s.mmm> s on real hardware, <n> port accesses; instructions: ..."
     const std::string head = "kestrel-sim: ATmega103, ";
@@ -185,20 +192,21 @@ TEST(sim_summary, one_line_on_standard_error_with_time_accesses_instructions_and
     EXPECT_NEAR(seconds, 0.375 + accesses * 1e-6, 0.0011);
     EXPECT_GT(accesses, 4u * 32u * 6u);
 
-    tool_result slow = sim_run("summary-slow", "", {"--clock-khz", "500"});
+    sim_result slow = run_sim({.keys = {"-CFG " + shipped_db()}, .options = {"--clock-khz", "500"}});
     const size_t violations = slow.err.find("; protocol violations: ");
     ASSERT_NE(violations, std::string::npos) << slow.err;
     EXPECT_EQ(slow.err.substr(slow.err.size() - std::string(" SCK high too short)\n").size()),
               " SCK high too short)\n") << slow.err;
     EXPECT_EQ(slow.err.find(',', violations), std::string::npos) << "only one kind: " << slow.err;
-    tool_result stretched = sim_run("summary-stretched", "-CLK 3", {"--clock-khz", "500"});
+    sim_result stretched = run_sim({.keys = {"-CFG " + shipped_db(), "-CLK 3"},
+                                    .options = {"--clock-khz", "500"}});
     EXPECT_TRUE(contains(stretched.err, "; protocol violations: none\n")) << stretched.err;
 }
 
 TEST(sim_trace, the_vcd_has_the_six_lines_and_every_sck_edge)
 {
     const std::string trace = temp_path("run.vcd");
-    tool_result r = sim_run("trace", "", {"--trace", trace});
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db()}, .options = {"--trace", trace}});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string vcd = read_file(trace);
     EXPECT_EQ(vcd.rfind("$version kestrel-sim $end\n$timescale 1us $end\n", 0), 0u);
@@ -218,12 +226,12 @@ TEST(sim_trace, the_vcd_has_the_six_lines_and_every_sck_edge)
 TEST(sim_realtime, the_real_clock_option_takes_the_jobs_time)
 {
     const auto start = std::chrono::steady_clock::now();
-    tool_result r = sim_run("realtime", "", {"--realtime"});
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db()}, .options = {"--realtime"}});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.status, 0);
     EXPECT_GE(seconds, 0.37);
     const auto start_virtual = std::chrono::steady_clock::now();
-    sim_run("virtual", "");
+    run_sim({.keys = {"-CFG " + shipped_db()}});
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start_virtual).count(), 0.3);
 }
 

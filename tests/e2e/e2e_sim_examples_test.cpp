@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e_sim_runner.h"
 #include "support/run_state.h"
-#include "support/run_tool.h"
-#include "e2e_sim_run.h"
+#include "support/text.h"
 
 namespace {
 
@@ -25,9 +25,10 @@ std::string tree()
     return top;
 }
 
-tool_result example(const std::string& name)
+sim_result example(const std::string& name)
 {
-    return run_tool(KESTREL_SIM_PATH, {"--board", "build/demo.board", "examples/" + name + ".cmd"}, "", tree());
+    return run_sim({.options = {"--board", "build/demo.board"}, .command_file = "examples/" + name + ".cmd",
+                    .directory = tree()});
 }
 
 TEST(sim_examples, program_dump_lock_and_identify_run_as_documented)
@@ -38,7 +39,7 @@ TEST(sim_examples, program_dump_lock_and_identify_run_as_documented)
     ASSERT_FALSE(flash.empty());
     ASSERT_FALSE(eeprom.empty());
 
-    tool_result program = example("program");
+    sim_result program = example("program");
     EXPECT_EQ(program.status, 0) << program.out << program.err;
     EXPECT_TRUE(contains(program.out, "Check flash   131072 bytes OK!")) << program.out;
     EXPECT_TRUE(contains(program.out, "Check EEPROM     4096 bytes OK!"));
@@ -51,21 +52,21 @@ TEST(sim_examples, program_dump_lock_and_identify_run_as_documented)
     EXPECT_EQ(read_file(tree() + "/build/eeprom-after.bin"), eeprom + std::string(4096 - eeprom.size(), '\xff'));
 
     // The dump of a later run sees what the program run left on the board.
-    tool_result dump = example("dump");
+    sim_result dump = example("dump");
     EXPECT_EQ(dump.status, 0) << dump.out;
     EXPECT_EQ(read_file(tree() + "/build/flash-dump.bin"), after);
 
-    tool_result lock = example("lock");
+    sim_result lock = example("lock");
     EXPECT_EQ(lock.status, 0) << lock.out;
     EXPECT_TRUE(contains(lock.out, "\n X=1 X=1 X=1 X=1 X=1 LB2=1 LB1=1 X=1 ")) << lock.out;
     EXPECT_TRUE(contains(lock.out, "\n X=1 X=1 X=1 X=1 X=1 LB2=0 LB1=0 X=1 ")) << lock.out;
 
-    tool_result identify = example("identify");
+    sim_result identify = example("identify");
     EXPECT_EQ(identify.status, 0);
     EXPECT_TRUE(contains(identify.out, "\n 1e 97 01 ATmega103 ROM: 131072 EEPROM: 4096 PAGE: 256\nNot flash verify"));
 
     // Programming again erases the lock bits away.
-    tool_result again = example("program");
+    sim_result again = example("program");
     EXPECT_EQ(again.status, 0) << again.out;
 }
 

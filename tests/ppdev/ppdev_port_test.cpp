@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "platform/ppdev/ppdev_ioctl.h"
 #include "platform/ppdev/ppdev_paths.h"
+#include "support/text.h"
 
 namespace {
 
@@ -77,11 +78,6 @@ std::vector<unsigned long> requests()
     for (const ioctl_call& call : stand_in_calls())
         list.push_back(call.request);
     return list;
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 #if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__)

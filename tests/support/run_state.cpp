@@ -1,5 +1,6 @@
 #include "support/run_state.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -86,6 +87,12 @@ void write_file(const std::string& path, const std::string& contents)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+void write_file_mode(const std::string& path, const std::string& contents, unsigned mode)
+{
+    write_file(path, contents);
+    chmod(path.c_str(), mode);
 }
 
 std::string read_file(const std::string& path)

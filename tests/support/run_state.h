@@ -20,6 +20,8 @@ void set_tokens(const std::vector<std::string>& tokens);
 std::string temp_path(const std::string& name);
 // Writes contents into a new file at path.
 void write_file(const std::string& path, const std::string& contents);
+// The same, and gives the file this mode whatever the umask.
+void write_file_mode(const std::string& path, const std::string& contents, unsigned mode);
 std::string read_file(const std::string& path);
 
 // length bytes of every value, the same for the same seed: memory images for tests.
