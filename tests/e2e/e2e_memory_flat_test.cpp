@@ -72,6 +72,10 @@ long job_growth_kib(const part_size& part)
 
 TEST(memory_flat, the_peak_memory_of_a_job_does_not_grow_with_the_memory_size)
 {
+    // Under AddressSanitizer the peak holds the freed-memory quarantine and the shadow pages,
+    // which vary by more than the margin from run to run: the plain build measures the tool.
+    if (KESTREL_SANITIZED)
+        GTEST_SKIP() << "peak memory is not the tool's own under the sanitizers";
     const part_size small = {"AT90S2313", 2048, 128};
     const part_size large = {"ATmega128", 131072, 4096};
     const long small_growth = job_growth_kib(small);
