@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/personality.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -84,6 +85,10 @@ struct child_streams {
         // The leak check at exit attaches to the process itself, which a traced process
         // cannot allow.
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        // Without address-space randomisation the same run touches the same pages: the
+        // peak then differs between runs by what the tool does, not by where the heap and the
+        // libraries happened to land (tens of KiB from one run to the next otherwise).
+        personality(ADDR_NO_RANDOMIZE);
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
             _exit(exit_cannot_trace);
     }
