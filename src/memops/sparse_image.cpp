@@ -7,14 +7,23 @@ bool define_image_bytes(sparse_image* image, uint64_t address, const uint8_t* da
     if (count == 0)
         return true;
     uint64_t last = address + (count - 1);
+    size_t kept = 0;
+    size_t start = 0;
+    if (address < image->limit) {
+        kept = last < image->limit ? count : static_cast<size_t>(image->limit - address);
+        start = static_cast<size_t>(address);
+    }
+    // A conflict leaves the image as it was.
+    for (size_t i = 0; i < kept && start + i < image->bytes.size(); ++i) {
+        size_t at = start + i;
+        if (image->origin[at] != 0 && image->bytes[at] != data[i]) {
+            *conflict = {at, image->bytes[at], data[i], image->origin[at]};
+            return false;
+        }
+    }
     if (!image->any || last > image->highest)
         image->highest = last;
     image->any = true;
-    if (address >= image->limit)
-        return true;
-
-    size_t kept = last < image->limit ? count : static_cast<size_t>(image->limit - address);
-    size_t start = static_cast<size_t>(address);
     if (start + kept > image->bytes.size()) {
         image->bytes.resize(start + kept, 0xFF);
         image->origin.resize(start + kept, 0);
@@ -25,9 +34,6 @@ bool define_image_bytes(sparse_image* image, uint64_t address, const uint8_t* da
             image->bytes[at] = data[i];
             image->origin[at] = origin;
             ++image->defined;
-        } else if (image->bytes[at] != data[i]) {
-            *conflict = {at, image->bytes[at], data[i], image->origin[at]};
-            return false;
         }
     }
     return true;

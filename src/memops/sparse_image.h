@@ -35,8 +35,8 @@ inline sparse_image empty_image(uint32_t limit)
 }
 
 // Defines count bytes from address on, given by record origin (never 0). A byte the image
-// already holds may be given again, with the same value. False, with *conflict filled, at the
-// first byte an earlier record gave another value; the bytes before it are defined.
+// already holds may be given again, with the same value. False, with *conflict filled for the
+// first byte an earlier record gave another value; the image is then left as it was.
 bool define_image_bytes(sparse_image* image, uint64_t address, const uint8_t* data, size_t count,
                         uint32_t origin, image_conflict* conflict);
 
