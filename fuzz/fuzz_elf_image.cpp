@@ -197,7 +197,7 @@ void check_model(const model& m)
     }
 }
 
-}   // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -362,7 +362,7 @@ void check_model(const model& m, reader read)
     check_image_is(got.image, m.bytes);
 }
 
-}   // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -61,7 +61,7 @@ bool memory_of(uint64_t address, image_memory* memory, uint64_t* window)
     return false;
 }
 
-}   // namespace
+}  // namespace
 
 image_fault read_elf_image(char* data, size_t size, image_memory memory, sparse_image* image)
 {

@@ -30,7 +30,7 @@ std::string vformat(const char* format, va_list arguments)
     return text;
 }
 
-}   // namespace
+}  // namespace
 
 image_fault image_fault_va(image_fault_kind kind, image_place place, uint64_t where,
                            const char* format, va_list arguments)

@@ -59,7 +59,7 @@ image_reading read_as(FILE* file, image_format format, image_memory memory, uint
     return reading;
 }
 
-}   // namespace
+}  // namespace
 
 image_reading read_image_file(FILE* file, const char* name, image_memory memory, uint32_t limit)
 {

@@ -20,7 +20,7 @@ constexpr named_ending endings[] = {
     {".mot", image_format::srec},       {".elf", image_format::elf},
 };
 
-}   // namespace
+}  // namespace
 
 image_format image_format_of_name(const char* name)
 {

@@ -100,7 +100,7 @@ void put_data_record(image_writer* writer)
     writer->filled = 0;
 }
 
-}   // namespace
+}  // namespace
 
 image_writer start_image_writer(FILE* file, const char* name, uint32_t memory_size)
 {

@@ -75,7 +75,7 @@ bool parse_record(const text_line& line, hex_record* record, image_fault* fault)
     return true;
 }
 
-}   // namespace
+}  // namespace
 
 image_fault read_intel_hex(FILE* file, sparse_image* image)
 {

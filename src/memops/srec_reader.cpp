@@ -95,7 +95,7 @@ bool parse_record(const text_line& line, srec_record* record, image_fault* fault
     return true;
 }
 
-}   // namespace
+}  // namespace
 
 image_fault read_srec(FILE* file, sparse_image* image)
 {

@@ -25,7 +25,7 @@ image_fault read_fault()
     return fault;
 }
 
-}   // namespace
+}  // namespace
 
 bool next_record(FILE* file, record_walk* walk)
 {

@@ -150,4 +150,4 @@ TEST(elf_image, the_other_windows_are_left_out_and_each_memory_keeps_to_its_own)
               "firmware.elf: highest address 0x40E is beyond the 1024 bytes of EEPROM");
 }
 
-}   // namespace
+}  // namespace

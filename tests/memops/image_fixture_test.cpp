@@ -104,4 +104,4 @@ TEST(avr_gcc_fixture, raw_binaries_stay_raw_and_are_read_no_further_than_needed)
     }
 }
 
-}   // namespace
+}  // namespace

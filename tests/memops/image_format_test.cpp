@@ -171,4 +171,4 @@ TEST(image_format, a_pipe_is_taken_by_its_name_alone)
     }
 }
 
-}   // namespace
+}  // namespace

@@ -155,4 +155,4 @@ TEST(image_writer, a_failed_write_stops_the_run_naming_the_dump)
     reset_run_state();
 }
 
-}   // namespace
+}  // namespace

@@ -380,4 +380,4 @@ TEST(image_fault, messages_name_the_file_and_the_place)
               "firmware.elf: highest address 0x8123 is beyond the 32768 bytes of flash");
 }
 
-}   // namespace
+}  // namespace
