@@ -1,0 +1,32 @@
+// Choosing how an image file is read: as ELF, Intel HEX or S-record when its content is one,
+// raw binary otherwise, except that a name promising a format is never taken as raw bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "memops/elf_image.h"
+#include "memops/image_fault.h"
+#include "memops/image_names.h"
+#include "memops/sparse_image.h"
+
+struct image_reading {
+    // raw: the file stands at its start again and the pass streams it byte by byte, as it
+    // always has; image is then empty.
+    image_format format = image_format::raw;
+    image_fault fault;   // kind none when the file could be read as format
+    sparse_image image;
+};
+
+// Reads file, just opened under name, for memory, keeping the bytes below limit.
+//  - An ELF magic number makes it ELF.
+//  - A first line that is not blank and begins with ':' or 'S' makes it a candidate for Intel
+//    HEX or S-record: it is that format when every line is blank or a well-formed record.
+//    Faults of such a file beyond its lines (no end record, records after it, one address
+//    given two bytes, a wrong record count) are faults of the image, whatever its name.
+//  - Anything else is raw binary, unless the name promises a format (image_format_of_name):
+//    then the fault is the one that format's reader finds.
+// Of a raw file, at most the text up to its first line that is no record is read, and never
+// more than one line longer than the longest record. A file that cannot seek back (a pipe)
+// is taken by its name alone.
+image_reading read_image_file(FILE* file, const char* name, image_memory memory, uint32_t limit);

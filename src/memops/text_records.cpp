@@ -1,0 +1,145 @@
+// Lines and digit pairs of the text image formats.
+#include "memops/text_records.h"
+
+#include <cerrno>
+
+#include "command/text_chars.h"
+
+namespace {
+
+bool is_blank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+int digit_value(char c)
+{
+    return hex_digit(static_cast<unsigned char>(c));
+}
+
+image_fault read_fault()
+{
+    image_fault fault;
+    fault.kind = image_fault_kind::read_failed;
+    fault.system_error = errno;
+    return fault;
+}
+
+}  // namespace
+
+bool next_record(FILE* file, record_walk* walk)
+{
+    text_line* line = &walk->line;
+    image_fault* fault = &walk->fault;
+    for (;;) {
+        errno = 0;
+        int c = std::getc(file);
+        if (c == EOF) {
+            if (std::ferror(file))
+                *fault = read_fault();
+            return false;
+        }
+        ++line->number;
+        // Blanks are kept while there is room (a fault may point at one), but only the text up
+        // to the last character that is not blank counts against the room.
+        size_t length = 0;
+        size_t text_end = 0;
+        for (; c != EOF && c != '\n'; c = std::getc(file)) {
+            if (!is_blank(c)) {
+                if (length >= longest_record) {
+                    *fault =
+                        not_a_record(*line, "the line is longer than any record (%zu characters)",
+                                     longest_record);
+                    return false;
+                }
+                text_end = length + 1;
+            }
+            if (length < longest_record)
+                line->chars[length] = static_cast<char>(c);
+            ++length;
+        }
+        if (c == EOF && std::ferror(file)) {
+            *fault = read_fault();
+            return false;
+        }
+        line->length = text_end;
+        line->chars[text_end] = '\0';
+        if (text_end > 0)
+            return true;
+    }
+}
+
+bool decode_digit_pairs(const text_line& line, size_t start, uint8_t* out, size_t* count,
+                        image_fault* fault)
+{
+    for (size_t at = start; at < line.length; ++at) {
+        if (digit_value(line.chars[at]) >= 0)
+            continue;
+        *fault = not_a_record(line, "character %zu (%s) is not a hexadecimal digit", at + 1,
+                              name_of_char(line.chars[at]).text);
+        return false;
+    }
+    if ((line.length - start) % 2 != 0) {
+        *fault = not_a_record(line, "the record has an odd number of hexadecimal digits");
+        return false;
+    }
+    *count = (line.length - start) / 2;
+    for (size_t i = 0; i < *count; ++i)
+        out[i] = static_cast<uint8_t>(digit_value(line.chars[start + 2 * i]) * 16 +
+                                      digit_value(line.chars[start + 2 * i + 1]));
+    return true;
+}
+
+image_fault not_a_record(const text_line& line, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    image_fault fault = image_fault_va(image_fault_kind::not_this_format, image_place::line,
+                                       line.number, format, arguments);
+    va_end(arguments);
+    return fault;
+}
+
+image_fault bad_record(const text_line& line, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    image_fault fault = image_fault_va(image_fault_kind::bad_image, image_place::line, line.number,
+                                       format, arguments);
+    va_end(arguments);
+    return fault;
+}
+
+image_fault walk_outcome(const record_walk& walk, const char* end_record)
+{
+    if (walk.fault.kind != image_fault_kind::none || walk.end_line != 0)
+        return walk.fault;
+    // At the file's last line, where the end record should have been.
+    return image_fault_at(
+        image_fault_kind::bad_image, image_place::line, walk.line.number > 0 ? walk.line.number : 1,
+        "the file ends without an end record %s: it may be cut short", end_record);
+}
+
+image_fault record_after_end(const record_walk& walk)
+{
+    return bad_record(walk.line, "a record after the end record of line %llu",
+                      static_cast<unsigned long long>(walk.end_line));
+}
+
+image_fault conflicting_record(const text_line& line, const image_conflict& conflict)
+{
+    return bad_record(line, "this record gives address 0x%llX the byte %02X, line %lu gave it %02X",
+                      static_cast<unsigned long long>(conflict.address), conflict.later,
+                      static_cast<unsigned long>(conflict.earlier_origin), conflict.earlier);
+}
+
+char_name name_of_char(char c)
+{
+    char_name name;
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte > ' ' && byte < 0x7F)
+        std::snprintf(name.text, sizeof name.text, "'%c'", byte);
+    else
+        std::snprintf(name.text, sizeof name.text, "byte 0x%02x", byte);
+    return name;
+}
