@@ -67,6 +67,7 @@ void recorder_reset()
     now_ms = 0;
     accesses = 0;
     interrupt_at = 0;
+    board_reset();
 }
 
 std::vector<std::string> recorder_trace()

@@ -13,7 +13,8 @@ struct recorded_exit {
 };
 
 // Forgets the trace, the console text, the keys, the MISO script and the clock; LPT1 at 0x378,
-// LPT2 at 0x278, no LPT3 or LPT4; status reads answer 0x00; recording on; no board attached.
+// LPT2 at 0x278, no LPT3 or LPT4; status reads answer 0x00; recording on; no board attached,
+// and the board itself fresh (board_reset).
 void recorder_reset();
 
 // One line per event: "Wd 84" data write, "Wc 04" control write, "Rs 10" status read,
