@@ -90,8 +90,9 @@ void select_port()
     lpt_number = position == key_absent
                      ? 1
                      : static_cast<uint8_t>(decimal_argument(require_argument(position, 1)));
-    port_base = lpt_number >= 1 && lpt_number <= last_lpt_number ? platform_lpt_base(lpt_number)
-                                                                  : 0;
+    const bool known_number = lpt_number >= 1 && lpt_number <= last_lpt_number;
+    const lpt_port port = known_number ? platform_find_lpt(lpt_number) : lpt_port{false, 0};
+    port_base = port.base;
     port_data = port_base;
     port_status = static_cast<uint16_t>(port_base + port_offset_status);
     port_control = static_cast<uint16_t>(port_base + port_offset_control);
@@ -101,10 +102,9 @@ void select_port()
     // No port behind the number: stop here rather than bit-bang addresses that belong to
     // something else, or spend 32 reset pulses on nothing. port_selected stays false, so the
     // stop writes nothing to any port.
-    if (port_base == 0) {
+    if (!port.exists) {
         // The platform may know why (a driver not loaded); for a number outside 1 to 4 the
         // number itself is the reason.
-        const bool known_number = lpt_number >= 1 && lpt_number <= last_lpt_number;
         if (known_number && platform_error()[0] != '\0')
             fatal_stop("There is no parallel port LPT%u: %s", lpt_number, platform_error());
         fatal_stop("There is no parallel port LPT%u: give -P the number (1 to %u) of a port "

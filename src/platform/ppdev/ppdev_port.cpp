@@ -96,12 +96,12 @@ bool ready()
 
 }  // namespace
 
-uint16_t platform_lpt_base(uint8_t lpt_number)
+lpt_port platform_find_lpt(uint8_t lpt_number)
 {
-    // Port 0 and a port the kernel does not list have no base: the table entry 0.
+    // Port 0 names no parport device; a port the kernel does not list is not there.
     error_text[0] = '\0';
     if (lpt_number == 0)
-        return 0;
+        return {false, 0};
     const std::string path = ppdev_base_addr_path(lpt_number);
     FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) {
@@ -109,16 +109,19 @@ uint16_t platform_lpt_base(uint8_t lpt_number)
                       "the kernel lists no such port (%s: %s); if the computer has it, load "
                       "its driver with 'sudo modprobe parport_pc ppdev'",
                       path.c_str(), std::strerror(errno));
-        return 0;
+        return {false, 0};
     }
-    // The entry holds the base and the extended base in decimal; the first is the base.
+    // The entry holds the base and the extended base in decimal; the first is the base. A
+    // port whose driver has no I/O base (a USB adapter) lists 0, and one mapped into memory an
+    // address beyond the PC's I/O space: both are ports, with no legacy base to show.
     unsigned long base = 0;
-    if (std::fscanf(file, "%lu", &base) != 1)
-        base = 0;
+    const bool listed = std::fscanf(file, "%lu", &base) == 1;
     std::fclose(file);
-    if (base == 0)
+    if (!listed) {
         std::snprintf(error_text, sizeof error_text, "%s holds no base address", path.c_str());
-    return static_cast<uint16_t>(base);
+        return {false, 0};
+    }
+    return {true, base <= 0xFFFF ? static_cast<uint16_t>(base) : uint16_t{0}};
 }
 
 bool platform_port_open(uint8_t lpt_number)

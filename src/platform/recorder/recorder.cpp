@@ -1,6 +1,8 @@
 #include "platform/recorder/recorder.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <deque>
 
 #include "platform/platform.h"
@@ -21,7 +23,9 @@ std::function<uint8_t()> status_source;
 uint8_t status_value = 0;
 bool board_attached = false;
 bool recording = true;
-uint16_t lpt_bases[4] = {0x378, 0x278, 0, 0};
+// The PC of the tests: LPT1 and LPT2 at their usual addresses, no LPT3 or LPT4.
+constexpr lpt_port standard_lpts[4] = {{true, 0x378}, {true, 0x278}, {false, 0}, {false, 0}};
+lpt_port lpts[4] = {standard_lpts[0], standard_lpts[1], standard_lpts[2], standard_lpts[3]};
 std::string open_error;
 std::string last_error;
 uint64_t now_ms = 0;
@@ -58,10 +62,7 @@ void recorder_reset()
     status_value = 0;
     board_attached = false;
     recording = true;
-    lpt_bases[0] = 0x378;
-    lpt_bases[1] = 0x278;
-    lpt_bases[2] = 0;
-    lpt_bases[3] = 0;
+    std::copy(std::begin(standard_lpts), std::end(standard_lpts), lpts);
     open_error.clear();
     last_error.clear();
     now_ms = 0;
@@ -111,10 +112,15 @@ void recorder_set_status_source(std::function<uint8_t()> source) { status_source
 void recorder_attach_board(bool attached) { board_attached = attached; }
 void recorder_set_recording(bool on) { recording = on; }
 
-void recorder_set_lpt_base(uint8_t lpt_number, uint16_t base)
+void recorder_set_lpt(uint8_t lpt_number, bool exists, uint16_t base)
 {
     if (lpt_number >= 1 && lpt_number <= 4)
-        lpt_bases[lpt_number - 1] = base;
+        lpts[lpt_number - 1] = {exists, base};
+}
+
+void recorder_set_lpt_base(uint8_t lpt_number, uint16_t base)
+{
+    recorder_set_lpt(lpt_number, base != 0, base);
 }
 
 void recorder_fail_port_open(const std::string& error) { open_error = error; }
@@ -136,9 +142,9 @@ bool platform_interrupted()
     return interrupt_at != 0 && accesses >= interrupt_at;
 }
 
-uint16_t platform_lpt_base(uint8_t lpt_number)
+lpt_port platform_find_lpt(uint8_t lpt_number)
 {
-    return lpt_number >= 1 && lpt_number <= 4 ? lpt_bases[lpt_number - 1] : 0;
+    return lpt_number >= 1 && lpt_number <= 4 ? lpts[lpt_number - 1] : lpt_port{false, 0};
 }
 
 bool platform_port_open(uint8_t)

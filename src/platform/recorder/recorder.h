@@ -48,6 +48,8 @@ void recorder_set_recording(bool recording);
 
 // Base address of a port, 0 for none.
 void recorder_set_lpt_base(uint8_t lpt_number, uint16_t base);
+// A port that exists or not, with the base to show (0 for a port without a legacy base).
+void recorder_set_lpt(uint8_t lpt_number, bool exists, uint16_t base);
 // Makes platform_port_open fail with this text; empty for success.
 void recorder_fail_port_open(const std::string& error);
 

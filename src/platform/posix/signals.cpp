@@ -1,4 +1,4 @@
-#include "platform/linux/signals.h"
+#include "platform/posix/signals.h"
 
 #include <csignal>
 

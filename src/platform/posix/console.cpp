@@ -1,4 +1,4 @@
-// The console of a Linux terminal: standard output, with control sequences only when it is a
+// The console of a POSIX terminal: standard output, with control sequences only when it is a
 // terminal, so that output sent to a file or a pipe stays clean text; keys from standard input.
 #include <poll.h>
 #include <termios.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/linux/console.h"
+#include "platform/posix/console.h"
 #include "platform/platform.h"
 
 namespace {
