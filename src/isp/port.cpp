@@ -45,19 +45,25 @@ constexpr uint8_t status_miso = 0x10;
 // The highest port number the tool knows: LPT1 to LPT4, as the PC's table of ports has them.
 constexpr uint8_t last_lpt_number = 4;
 
-// A failed access means the device went away or was never ours: the run cannot go on. Kept
-// out of line so that the per-access path stays a call and a test. While a stop is already
-// releasing the lines its port writes are not checked: the stop is the end either way.
-[[gnu::cold, gnu::noinline]] void port_failed()
+// The port failed: the device went away or was never ours. It is not written again (a
+// release would only fail the same way) but it is given back to the system, and the text is
+// kept first: it is the platform's only until the port is closed.
+std::string give_up_port()
 {
-    if (stop_in_progress)
-        return;
-    // The text is the platform's until the port is closed: the stop formats it first.
-    const std::string reason = platform_error();
-    // The port is not written again: the release would only fail the same way. It is still
-    // given back to the system.
+    std::string reason = platform_error();
     platform_port_close();
     port_selected = false;
+    return reason;
+}
+
+// A failed access in the run: the run cannot go on. Kept out of line so that the per-access
+// path stays a call and a test. A claim that was waiting for another driver when Ctrl-C came
+// fails because of the interrupt: the run ends as any interrupt does.
+[[gnu::cold, gnu::noinline]] void port_failed()
+{
+    const std::string reason = give_up_port();
+    if (platform_interrupted())
+        interrupted_stop();
     fatal_stop("%s", reason.c_str());
 }
 
@@ -196,6 +202,16 @@ void release_lines(bool settle)
     if (settle)
         wait_ms(50u * wr_num);
     set_d7(1);
+}
+
+std::string release_lines_at_stop()
+{
+    for (uint8_t line : {data_d3, data_reset, data_d7}) {
+        line_image = static_cast<uint8_t>(line_image | line);
+        if (!platform_port_write(port_offset_data, line_image))
+            return give_up_port();
+    }
+    return {};
 }
 
 void wait_ms(uint32_t n)

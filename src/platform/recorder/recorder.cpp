@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <deque>
+#include <iterator>
 
 #include "platform/platform.h"
 #include "platform/sim/board.h"
@@ -13,7 +13,10 @@ namespace {
 struct event {
     char kind;       // 'd', 'c', 's' port accesses; 'S' wait; 'T' tone; 'X' exit
     uint32_t value;
+    bool failed = false;   // a port access that the device refused
 };
+
+constexpr uint64_t never = UINT64_MAX;
 
 std::vector<event> events;
 std::string console_text;
@@ -31,6 +34,9 @@ std::string last_error;
 uint64_t now_ms = 0;
 uint64_t accesses = 0;
 uint64_t interrupt_at = 0;
+uint64_t fail_from = never;
+std::string access_error;
+bool port_open = false;
 
 void record(char kind, uint32_t value)
 {
@@ -38,9 +44,24 @@ void record(char kind, uint32_t value)
         events.push_back({kind, value});
 }
 
+// An access the device refuses: it is recorded, reaches no board, and says why.
+bool refuse_access(char kind, uint8_t value)
+{
+    if (recording)
+        events.push_back({kind, value, true});
+    last_error = access_error;
+    return false;
+}
+
 std::string render(const event& e)
 {
     char line[32];
+    if (e.failed) {
+        if (e.kind == 's')
+            return "Rs failed";
+        std::snprintf(line, sizeof line, "W%c %02x failed", e.kind, e.value);
+        return line;
+    }
     switch (e.kind) {
     case 'd': std::snprintf(line, sizeof line, "Wd %02x", e.value); break;
     case 'c': std::snprintf(line, sizeof line, "Wc %02x", e.value); break;
@@ -68,6 +89,9 @@ void recorder_reset()
     now_ms = 0;
     accesses = 0;
     interrupt_at = 0;
+    fail_from = never;
+    access_error.clear();
+    port_open = false;
     board_reset();
 }
 
@@ -127,6 +151,14 @@ void recorder_fail_port_open(const std::string& error) { open_error = error; }
 uint64_t recorder_now_ms() { return now_ms; }
 void recorder_interrupt_after(uint64_t n) { interrupt_at = n; }
 
+void recorder_fail_accesses_from(uint64_t n, const std::string& error)
+{
+    fail_from = n == 0 ? never : n;
+    access_error = error;
+}
+
+bool recorder_port_open() { return port_open; }
+
 // The platform operations.
 
 void platform_start(int&, char**&) {}
@@ -153,12 +185,15 @@ bool platform_port_open(uint8_t)
         last_error = open_error;
         return false;
     }
+    port_open = true;
     return true;
 }
 
 bool platform_port_write(unsigned offset, uint8_t value)
 {
     ++accesses;
+    if (accesses >= fail_from)
+        return refuse_access(offset == port_offset_data ? 'd' : 'c', value);
     record(offset == port_offset_data ? 'd' : 'c', value);
     if (board_attached)
         board_port_write(offset, value);
@@ -168,6 +203,8 @@ bool platform_port_write(unsigned offset, uint8_t value)
 bool platform_port_read(unsigned offset, uint8_t* value)
 {
     ++accesses;
+    if (accesses >= fail_from)
+        return refuse_access('s', 0);
     uint8_t status;
     if (board_attached) {
         status = board_port_read(offset);
@@ -184,7 +221,7 @@ bool platform_port_read(unsigned offset, uint8_t* value)
     return true;
 }
 
-void platform_port_close() {}
+void platform_port_close() { port_open = false; }
 const char* platform_error() { return last_error.c_str(); }
 
 void platform_wait_ms(uint32_t ms)

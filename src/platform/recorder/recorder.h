@@ -58,3 +58,11 @@ uint64_t recorder_now_ms();
 
 // Makes platform_interrupted answer true from the n-th port access on (0: never).
 void recorder_interrupt_after(uint64_t accesses);
+
+// Makes port access number n (1 = the first, counted as recorder_port_accesses counts them)
+// and every later one fail, as a device that has gone away does, with error as the text of
+// platform_error (0: no failure). A failed access reaches no board and shows in the trace as
+// its line with " failed" after it: "Wd 0c failed", "Wc 04 failed", "Rs failed".
+void recorder_fail_accesses_from(uint64_t n, const std::string& error);
+// True from a platform_port_open that succeeded until the next platform_port_close.
+bool recorder_port_open();
