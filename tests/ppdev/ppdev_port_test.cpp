@@ -2,18 +2,14 @@
 // requests it makes and when, and what it tells the user when the system says no.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,66 +19,11 @@
 #include "platform/platform.h"
 #include "platform/ppdev/ppdev_ioctl.h"
 #include "platform/ppdev/ppdev_paths.h"
+#include "ppdev_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh directory standing in for /dev and /proc/sys/dev/parport, with device nodes made
-// as plain files (ppdev_ioctl is the stand-in, so nothing ever reaches them).
-class ppdev_backend : public ::testing::Test {
-protected:
-    fs::path root;
-
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "kestrel-ppdev-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        fs::create_directories(root / "dev");
-        fs::create_directories(root / "proc");
-        ppdev_set_paths((root / "dev" / "parport").c_str(), (root / "proc" / "parport").c_str());
-        stand_in_reset();
-        platform_port_close();
-    }
-
-    void TearDown() override
-    {
-        platform_port_close();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-
-    void make_device(unsigned index)
-    {
-        std::ofstream(root / "dev" / ("parport" + std::to_string(index)));
-    }
-
-    void make_base_addr(unsigned index, const std::string& contents)
-    {
-        fs::path dir = root / "proc" / ("parport" + std::to_string(index));
-        fs::create_directories(dir);
-        std::ofstream(dir / "base-addr") << contents;
-    }
-
-    std::string device_name(unsigned index)
-    {
-        return (root / "dev" / ("parport" + std::to_string(index))).string();
-    }
-};
-
-std::vector<unsigned long> requests()
-{
-    std::vector<unsigned long> list;
-    for (const ioctl_call& call : stand_in_calls())
-        list.push_back(call.request);
-    return list;
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 #if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__)
 // On the machines with the generic ioctl encoding the numbers are the ones the kernel
