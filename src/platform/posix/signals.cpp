@@ -28,6 +28,11 @@ void install_interrupt_handlers()
     sigaction(SIGPIPE, &action, nullptr);
 }
 
+void mark_interrupted()
+{
+    interrupt_seen = 1;
+}
+
 bool platform_interrupted()
 {
     return interrupt_seen != 0;
