@@ -60,6 +60,6 @@ TEST_P(console_refused, ends_the_job_as_an_interrupt_before_the_chip_is_touched)
 INSTANTIATE_TEST_SUITE_P(outputs, console_refused,
                          ::testing::Values(refused_output{"full_disk", "/dev/full"},
                                            refused_output{"closed", nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& entry) { return std::string(entry.param.name); });
 
 }  // namespace

@@ -102,6 +102,6 @@ INSTANTIATE_TEST_SUITE_P(
                          release_lines(true);
                      },
                      8, "Wd 8c failed"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& entry) { return std::string(entry.param.name); });
 
 }  // namespace

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(output_case{"written", "/dev/null", false},
                       output_case{"full_disk", "/dev/full", true},
                       output_case{"closed", nullptr, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& entry) { return std::string(entry.param.name); });
 
 // The tool reads a key on a pseudo-terminal, which is hung up (its other end closed) while the
 // tool waits in raw mode: the key read ends, the terminal cannot be restored, and the error

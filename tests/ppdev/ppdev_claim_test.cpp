@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(holder_case{"printer_driver", "lp0\n", true},
                       holder_case{"free", "none\n", false},
                       holder_case{"not_listed", nullptr, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& entry) { return std::string(entry.param.name); });
 
 // SIGALRM every 20 ms: the first only wakes the claim's sleep (a signal that is no interrupt),
 // the second raises SIGINT, as Ctrl-C would.

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(release_failure{"d3", 6, {"Wd 0c failed"}},
                       release_failure{"reset", 7, {"Wd 0c", "Wd 0c failed"}},
                       release_failure{"d7", 8, {"Wd 0c", "Wd 0c", "Wd 8c failed"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& entry) { return std::string(entry.param.name); });
 
 TEST(interrupted_stop, whose_release_fails_says_so_and_tries_no_further)
 {
