@@ -37,6 +37,15 @@ uint64_t interrupt_at = 0;
 uint64_t fail_from = never;
 std::string access_error;
 bool port_open = false;
+// Whether an access may have to be noted or refused: a trace is kept, or a failure is to
+// come. One flag, so that an access of the benchmarks (neither, with a board or without)
+// costs no more tests than it did before failures could be made.
+bool noting = true;
+
+void update_noting()
+{
+    noting = recording || fail_from != never;
+}
 
 void record(char kind, uint32_t value)
 {
@@ -51,6 +60,19 @@ bool refuse_access(char kind, uint8_t value)
         events.push_back({kind, value, true});
     last_error = access_error;
     return false;
+}
+
+// A status read without a board: from the source, the MISO script or the fixed value.
+uint8_t scripted_status()
+{
+    if (status_source)
+        return status_source();
+    if (miso_bits.empty())
+        return status_value;
+    const uint8_t status =
+        static_cast<uint8_t>((status_value & ~0x10) | (miso_bits.front() ? 0x10 : 0));
+    miso_bits.pop_front();
+    return status;
 }
 
 std::string render(const event& e)
@@ -92,6 +114,7 @@ void recorder_reset()
     fail_from = never;
     access_error.clear();
     port_open = false;
+    update_noting();
     board_reset();
 }
 
@@ -134,7 +157,12 @@ void recorder_push_miso_bytes(const std::vector<uint8_t>& bytes)
 
 void recorder_set_status_source(std::function<uint8_t()> source) { status_source = std::move(source); }
 void recorder_attach_board(bool attached) { board_attached = attached; }
-void recorder_set_recording(bool on) { recording = on; }
+
+void recorder_set_recording(bool on)
+{
+    recording = on;
+    update_noting();
+}
 
 void recorder_set_lpt(uint8_t lpt_number, bool exists, uint16_t base)
 {
@@ -155,6 +183,7 @@ void recorder_fail_accesses_from(uint64_t n, const std::string& error)
 {
     fail_from = n == 0 ? never : n;
     access_error = error;
+    update_noting();
 }
 
 bool recorder_port_open() { return port_open; }
@@ -189,12 +218,38 @@ bool platform_port_open(uint8_t)
     return true;
 }
 
+namespace {
+
+// The accesses of a run that keeps a trace or is to see a failure. Out of line, so that the
+// plain accesses of the benchmarks stay a count, a test and the board's own work.
+[[gnu::noinline]] bool noted_write(unsigned offset, uint8_t value)
+{
+    const char kind = offset == port_offset_data ? 'd' : 'c';
+    if (++accesses >= fail_from)
+        return refuse_access(kind, value);
+    record(kind, value);
+    if (board_attached)
+        board_port_write(offset, value);
+    return true;
+}
+
+[[gnu::noinline]] bool noted_read(unsigned offset, uint8_t* value)
+{
+    if (++accesses >= fail_from)
+        return refuse_access('s', 0);
+    const uint8_t status = board_attached ? board_port_read(offset) : scripted_status();
+    record('s', status);
+    *value = status;
+    return true;
+}
+
+}  // namespace
+
 bool platform_port_write(unsigned offset, uint8_t value)
 {
+    if (noting)
+        return noted_write(offset, value);
     ++accesses;
-    if (accesses >= fail_from)
-        return refuse_access(offset == port_offset_data ? 'd' : 'c', value);
-    record(offset == port_offset_data ? 'd' : 'c', value);
     if (board_attached)
         board_port_write(offset, value);
     return true;
@@ -202,22 +257,10 @@ bool platform_port_write(unsigned offset, uint8_t value)
 
 bool platform_port_read(unsigned offset, uint8_t* value)
 {
+    if (noting)
+        return noted_read(offset, value);
     ++accesses;
-    if (accesses >= fail_from)
-        return refuse_access('s', 0);
-    uint8_t status;
-    if (board_attached) {
-        status = board_port_read(offset);
-    } else if (status_source) {
-        status = status_source();
-    } else if (!miso_bits.empty()) {
-        status = static_cast<uint8_t>((status_value & ~0x10) | (miso_bits.front() ? 0x10 : 0));
-        miso_bits.pop_front();
-    } else {
-        status = status_value;
-    }
-    record('s', status);
-    *value = status;
+    *value = board_attached ? board_port_read(offset) : scripted_status();
     return true;
 }
 
