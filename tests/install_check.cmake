@@ -6,7 +6,9 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(path bin/kestrel bin/kestrel-sim share/man/man1/kestrel.1 share/man/man1/kestrel-sim.1
+# TOOLS: the executables this build has (the real tool only where a port backend exists).
+list(TRANSFORM TOOLS PREPEND "bin/" OUTPUT_VARIABLE tool_paths)
+foreach(path ${tool_paths} share/man/man1/kestrel.1 share/man/man1/kestrel-sim.1
              share/kestrel/avr.cfg share/doc/kestrel/examples/program.cmd)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "not installed: ${path}")

@@ -45,19 +45,25 @@ constexpr uint8_t status_miso = 0x10;
 // The highest port number the tool knows: LPT1 to LPT4, as the PC's table of ports has them.
 constexpr uint8_t last_lpt_number = 4;
 
-// A failed access means the device went away or was never ours: the run cannot go on. Kept
-// out of line so that the per-access path stays a call and a test. While a stop is already
-// releasing the lines its port writes are not checked: the stop is the end either way.
-[[gnu::cold, gnu::noinline]] void port_failed()
+// The port failed: the device went away or was never ours. It is not written again (a
+// release would only fail the same way) but it is given back to the system, and the text is
+// kept first: it is the platform's only until the port is closed.
+std::string give_up_port()
 {
-    if (stop_in_progress)
-        return;
-    // The text is the platform's until the port is closed: the stop formats it first.
-    const std::string reason = platform_error();
-    // The port is not written again: the release would only fail the same way. It is still
-    // given back to the system.
+    std::string reason = platform_error();
     platform_port_close();
     port_selected = false;
+    return reason;
+}
+
+// A failed access in the run: the run cannot go on. Kept out of line so that the per-access
+// path stays a call and a test. A claim that was waiting for another driver when Ctrl-C came
+// fails because of the interrupt: the run ends as any interrupt does.
+[[gnu::cold, gnu::noinline]] void port_failed()
+{
+    const std::string reason = give_up_port();
+    if (platform_interrupted())
+        interrupted_stop();
     fatal_stop("%s", reason.c_str());
 }
 
@@ -90,8 +96,9 @@ void select_port()
     lpt_number = position == key_absent
                      ? 1
                      : static_cast<uint8_t>(decimal_argument(require_argument(position, 1)));
-    port_base = lpt_number >= 1 && lpt_number <= last_lpt_number ? platform_lpt_base(lpt_number)
-                                                                  : 0;
+    const bool known_number = lpt_number >= 1 && lpt_number <= last_lpt_number;
+    const lpt_port port = known_number ? platform_find_lpt(lpt_number) : lpt_port{false, 0};
+    port_base = port.base;
     port_data = port_base;
     port_status = static_cast<uint16_t>(port_base + port_offset_status);
     port_control = static_cast<uint16_t>(port_base + port_offset_control);
@@ -101,10 +108,9 @@ void select_port()
     // No port behind the number: stop here rather than bit-bang addresses that belong to
     // something else, or spend 32 reset pulses on nothing. port_selected stays false, so the
     // stop writes nothing to any port.
-    if (port_base == 0) {
+    if (!port.exists) {
         // The platform may know why (a driver not loaded); for a number outside 1 to 4 the
         // number itself is the reason.
-        const bool known_number = lpt_number >= 1 && lpt_number <= last_lpt_number;
         if (known_number && platform_error()[0] != '\0')
             fatal_stop("There is no parallel port LPT%u: %s", lpt_number, platform_error());
         fatal_stop("There is no parallel port LPT%u: give -P the number (1 to %u) of a port "
@@ -196,6 +202,16 @@ void release_lines(bool settle)
     if (settle)
         wait_ms(50u * wr_num);
     set_d7(1);
+}
+
+std::string release_lines_at_stop()
+{
+    for (uint8_t line : {data_d3, data_reset, data_d7}) {
+        line_image = static_cast<uint8_t>(line_image | line);
+        if (!platform_port_write(port_offset_data, line_image))
+            return give_up_port();
+    }
+    return {};
 }
 
 void wait_ms(uint32_t n)

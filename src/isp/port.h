@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 extern uint8_t lpt_number;
 extern uint16_t port_base;
@@ -28,6 +29,10 @@ uint8_t read_miso(uint8_t acc);
 uint8_t spi_exchange(uint8_t out);
 void prepare_lines();
 void release_lines(bool settle);
+// The release of a stop: D3, RESET and D7 high in this order, without the settling wait. A
+// write that fails ends it there: the port is given back at once, nothing more is tried, and
+// the platform's text is returned (empty when all three writes went out).
+std::string release_lines_at_stop();
 // Waits at least n milliseconds. Takes 32 bits so that k x wr_num is never cut short.
 void wait_ms(uint32_t n);
 // Gives the port device back after the release (end of run, fatal stop).

@@ -1,6 +1,8 @@
 // The operations the tool needs from the machine it runs on. Each executable links exactly one
-// backend that defines them: ppdev (a real parallel port), the simulated board, or the test
-// recorder. The console, keys and speaker of a Linux terminal are shared by the first two.
+// backend that defines them: a real parallel port (ppdev on Linux), the simulated board, or the
+// test recorder. The first two share the parts any POSIX system provides (src/platform/posix):
+// the terminal's console, keys and bell, the interrupt signals; the real port also its process
+// start and end and its waits.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +21,14 @@ constexpr unsigned port_offset_data = 0;     // written only
 constexpr unsigned port_offset_status = 1;   // read only
 constexpr unsigned port_offset_control = 2;  // written only
 
-// Base I/O address of parallel port n (1 = LPT1), or 0 when there is no such port.
-uint16_t platform_lpt_base(uint8_t lpt_number);
+// What the system knows of parallel port n (1 = LPT1). A port may exist without a legacy I/O
+// base to show: one reached through a driver (a USB adapter, a card whose registers are not
+// in the PC's 16-bit I/O space) is driven all the same.
+struct lpt_port {
+    bool exists;     // false: platform_error() says why
+    uint16_t base;   // the base I/O address for the port line; 0 when there is none to show
+};
+lpt_port platform_find_lpt(uint8_t lpt_number);
 // Opens the port's device without touching its registers. False: platform_error() says why.
 bool platform_port_open(uint8_t lpt_number);
 // One register access each. False: platform_error() says why (the real port's claim can fail

@@ -17,21 +17,38 @@ bool stop_in_progress = false;
 namespace {
 
 // Puts the target back into its released state without the settling wait: the transceiver
-// stays disabled (D3, D7 high) and the chip runs (RESET high).
-void release_and_close()
+// stays disabled (D3, D7 high) and the chip runs (RESET high). Returns why the release could
+// not be finished, empty when it was (or when there was nothing to release).
+std::string release_and_close()
 {
+    std::string failure;
     if (port_selected) {
         // A stop between port selection and the first line set-up (a timing key without its
         // number) finds the port as the tool found it: a release would be its first access,
         // and on Linux the claim that goes with it raises SCK.
-        if (lines_prepared) {
-            set_d3(1);
-            set_reset(1);
-            set_d7(1);
-        }
+        if (lines_prepared)
+            failure = release_lines_at_stop();
         close_port();
     }
     close_all_files();
+    return failure;
+}
+
+// A release that failed leaves the chip as the port last drove it, perhaps held in reset with
+// the transceiver on: the user has to know, after the stop's own message.
+void report_release_failure(const std::string& failure)
+{
+    if (!failure.empty())
+        console_print("\nThe lines could not be released: %s", failure.c_str());
+}
+
+// A stop entered while one is already under way (nothing the stop calls should do this): no
+// second release, no second report; the files are closed all the same, then the status the
+// first stop already earned.
+[[noreturn]] void end_second_stop()
+{
+    close_all_files();
+    platform_exit(exit_fatal);
 }
 
 void beep()
@@ -61,10 +78,8 @@ std::string formatted(const char* format, va_list args)
 
 void fatal_stop(const char* format, ...)
 {
-    // A fault while stopping (a port write failing during the release) must not start the
-    // stop again: finish with the status the first message already earned.
     if (stop_in_progress)
-        platform_exit(exit_fatal);
+        end_second_stop();
     stop_in_progress = true;
 
     // Formatted first: the arguments may be tokens, which the next step gives back.
@@ -74,8 +89,9 @@ void fatal_stop(const char* format, ...)
     va_end(args);
 
     free_command_tokens();
-    release_and_close();
+    const std::string release_failure = release_and_close();
     console_print("\nError: %s", message.c_str());
+    report_release_failure(release_failure);
     beep();
     beep();
     console_print("\nPress Enter for HELP or any key for exit...");
@@ -87,11 +103,12 @@ void fatal_stop(const char* format, ...)
 void interrupted_stop()
 {
     if (stop_in_progress)
-        platform_exit(exit_fatal);
+        end_second_stop();
     stop_in_progress = true;
 
     free_command_tokens();
-    release_and_close();
+    const std::string release_failure = release_and_close();
     console_print("\nError: Interrupted");
+    report_release_failure(release_failure);
     platform_exit(exit_fatal);
 }

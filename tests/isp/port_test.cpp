@@ -85,6 +85,19 @@ INSTANTIATE_TEST_SUITE_P(
         missing_port_case{"beyond_lpt4", "5", "\n\nLPT5: Base=  0 Out=0  In=1 Cntr=2 \n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A port the system has but with no I/O base to show (a USB adapter) is the port asked for:
+// the line shows base 0 and the run goes on to it.
+TEST(select_port, a_port_without_a_legacy_base_is_selected_with_base_0_on_the_line)
+{
+    reset_run_state();
+    recorder_set_lpt(3, true, 0);
+    set_tokens({"-P", "3"});
+    ASSERT_EQ(exit_status_of([] { select_port(); }), -1) << recorder_console();
+    EXPECT_EQ(recorder_console(), "\n\nLPT3: Base=  0 Out=0  In=1 Cntr=2 \n");
+    EXPECT_TRUE(port_selected);
+    EXPECT_EQ(recorder_port_accesses(), 0u);
+}
+
 TEST(select_port, a_device_that_cannot_be_opened_stops_with_the_platform_text)
 {
     reset_run_state();

@@ -19,10 +19,11 @@ namespace {
 // part's own facts as the database describes it.
 void start_on_board(const char* part)
 {
-    reset_run_state();
-    board_reset();
+    const part_info* facts = find_part(part);
+    ASSERT_NE(facts, nullptr) << part;
+    // A fresh run, and with the recorder's reset a fresh board, before the chip goes on it.
+    start_pass(facts->flash_bytes, facts->eeprom_bytes, facts->page_bytes);
     ASSERT_TRUE(board_select_part(part));
-    start_pass(board_part().flash_bytes, board_part().eeprom_bytes, board_part().page_bytes);
     recorder_attach_board(true);
     recorder_set_recording(false);   // the memories and the console tell; the trace is huge
     programming_enable();

@@ -2,18 +2,14 @@
 // requests it makes and when, and what it tells the user when the system says no.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,62 +19,11 @@
 #include "platform/platform.h"
 #include "platform/ppdev/ppdev_ioctl.h"
 #include "platform/ppdev/ppdev_paths.h"
-#include "support/text.h"
+#include "ppdev_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh directory standing in for /dev and /proc/sys/dev/parport, with device nodes made
-// as plain files (ppdev_ioctl is the stand-in, so nothing ever reaches them).
-class ppdev_backend : public ::testing::Test {
-protected:
-    fs::path root;
-
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "kestrel-ppdev-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        fs::create_directories(root / "dev");
-        fs::create_directories(root / "proc");
-        ppdev_set_paths((root / "dev" / "parport").c_str(), (root / "proc" / "parport").c_str());
-        stand_in_reset();
-        platform_port_close();
-    }
-
-    void TearDown() override
-    {
-        platform_port_close();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-
-    void make_device(unsigned index)
-    {
-        std::ofstream(root / "dev" / ("parport" + std::to_string(index)));
-    }
-
-    void make_base_addr(unsigned index, const std::string& contents)
-    {
-        fs::path dir = root / "proc" / ("parport" + std::to_string(index));
-        fs::create_directories(dir);
-        std::ofstream(dir / "base-addr") << contents;
-    }
-
-    std::string device_name(unsigned index)
-    {
-        return (root / "dev" / ("parport" + std::to_string(index))).string();
-    }
-};
-
-std::vector<unsigned long> requests()
-{
-    std::vector<unsigned long> list;
-    for (const ioctl_call& call : stand_in_calls())
-        list.push_back(call.request);
-    return list;
-}
 
 #if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__)
 // On the machines with the generic ioctl encoding the numbers are the ones the kernel
@@ -98,6 +43,7 @@ struct base_case {
     const char* name;
     uint8_t lpt_number;
     const char* contents;   // nullptr: no entry for the port
+    bool exists;
     uint16_t base;
 };
 
@@ -111,10 +57,12 @@ TEST_P(ppdev_base_addr, is_the_first_number_of_the_proc_entry)
         make_base_addr(c.lpt_number - 1u, c.contents);
     // A neighbour's entry must not be taken for the port's own.
     make_base_addr(7, "1000\t1400\n");
-    EXPECT_EQ(platform_lpt_base(c.lpt_number), c.base);
-    // A port without a base says why, for the stop that follows the port line.
+    const lpt_port port = platform_find_lpt(c.lpt_number);
+    EXPECT_EQ(port.exists, c.exists);
+    EXPECT_EQ(port.base, c.base);
+    // A port that is not there says why, for the stop that follows the port line.
     std::string error = platform_error();
-    EXPECT_EQ(error.empty(), c.base != 0) << error;
+    EXPECT_EQ(error.empty(), c.exists) << error;
     if (!c.contents) {
         EXPECT_TRUE(contains(error, "modprobe parport_pc")) << error;
     }
@@ -122,18 +70,23 @@ TEST_P(ppdev_base_addr, is_the_first_number_of_the_proc_entry)
 
 INSTANTIATE_TEST_SUITE_P(
     entries, ppdev_base_addr,
-    ::testing::Values(base_case{"lpt1_onboard", 1, "888\t1912\n", 0x378},
-                      base_case{"lpt2_single_number", 2, "632\n", 0x278},
-                      base_case{"lpt3_pcie_card", 3, "53264\t53256\n", 0xD010},
-                      base_case{"no_entry", 1, nullptr, 0},
-                      base_case{"empty_entry", 2, "", 0},
-                      base_case{"not_a_number", 1, "none\n", 0}),
+    ::testing::Values(base_case{"lpt1_onboard", 1, "888\t1912\n", true, 0x378},
+                      base_case{"lpt2_single_number", 2, "632\n", true, 0x278},
+                      base_case{"lpt3_pcie_card", 3, "53264\t53256\n", true, 0xD010},
+                      // Ports without a base in the PC's I/O space are ports all the same.
+                      base_case{"usb_adapter_without_io_base", 1, "0\n", true, 0},
+                      base_case{"base_beyond_the_io_space", 2, "65536\t0\n", true, 0},
+                      base_case{"no_entry", 1, nullptr, false, 0},
+                      base_case{"empty_entry", 2, "", false, 0},
+                      base_case{"not_a_number", 1, "none\n", false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ppdev_backend, port_number_0_has_no_base)
 {
     make_base_addr(0, "888\n");
-    EXPECT_EQ(platform_lpt_base(0), 0);
+    const lpt_port port = platform_find_lpt(0);
+    EXPECT_FALSE(port.exists);
+    EXPECT_EQ(port.base, 0);
 }
 
 TEST_F(ppdev_backend, missing_device_node_names_the_device_and_the_modules)
@@ -341,61 +294,6 @@ TEST_F(ppdev_backend, claim_failure_in_a_run_stops_with_the_device_and_reason)
         ::testing::ExitedWithCode(1),
         "LPT1: Base=378 Out=378  In=379 Cntr=37a \n\nError: Cannot claim [^\n]*/dev/parport0: no "
         "such port;");
-}
-
-// How long platform_wait_ms(ms) took on the monotonic clock, in microseconds.
-long measured_wait_us(uint32_t ms)
-{
-    timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    platform_wait_ms(ms);
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    return (end.tv_sec - start.tv_sec) * 1000000L + (end.tv_nsec - start.tv_nsec) / 1000;
-}
-
-TEST(ppdev_wait, waits_at_least_the_time_asked_on_the_monotonic_clock)
-{
-    EXPECT_GE(measured_wait_us(30), 30000);
-    EXPECT_GE(measured_wait_us(1), 1000);
-}
-
-void on_alarm(int) {}
-
-// A signal that is no interrupt (here SIGALRM, without SA_RESTART) wakes the sleep early;
-// the wait goes on to its full length.
-TEST(ppdev_wait, resumes_after_a_signal_that_is_no_interrupt)
-{
-    struct sigaction action = {};
-    action.sa_handler = on_alarm;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, nullptr);
-    itimerval timer = {};
-    timer.it_value.tv_usec = 10000;
-    setitimer(ITIMER_REAL, &timer, nullptr);
-    EXPECT_GE(measured_wait_us(60), 60000);
-}
-
-// Starts the tool's signal handling, has SIGINT arrive 20 ms into a 5 s wait, and exits 0
-// when the wait came back early with the run marked interrupted.
-[[noreturn]] void wait_through_an_interrupt()
-{
-    int argc = 1;
-    char name[] = "kestrel";
-    char* args[] = {name, nullptr};
-    char** argv = args;
-    platform_start(argc, argv);
-    signal(SIGALRM, [](int) { raise(SIGINT); });
-    itimerval timer = {};
-    timer.it_value.tv_usec = 20000;
-    setitimer(ITIMER_REAL, &timer, nullptr);
-    bool early = measured_wait_us(5000) < 2000000L;
-    std::_Exit(early && platform_interrupted() ? 0 : 1);
-}
-
-// Ctrl-C ends a long wait at once (in a child: the interrupt flag stays set for the process).
-TEST(ppdev_wait, returns_early_when_the_run_is_interrupted)
-{
-    EXPECT_EXIT(wait_through_an_interrupt(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The fatal stop, watched from outside: port writes, waits, tones, console, keys, status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,96 @@ TEST(interrupted_stop, releases_closes_and_reports_without_beeps_or_offer)
     EXPECT_EQ(exit_status_of([] { interrupted_stop(); }), 1);
     EXPECT_EQ(recorder_trace(), (trace{"Wd 08", "Wd 0c", "Wd 8c", "X 1"}));
     EXPECT_EQ(recorder_console(), "\nError: Interrupted");
+}
+
+// A run on LPT1 with its lines set up (accesses 1 to 5) and a file held open.
+std::string start_with_lines_prepared()
+{
+    reset_run_state();
+    set_tokens({"-CFG", "avr.cfg"});
+    select_port();
+    read_timing_keys();
+    prepare_lines();
+    const std::string path = temp_path("held-open-at-stop.bin");
+    FILE* file = open_file(path.c_str(), "wb");
+    std::fputs("buffered", file);
+    return path;
+}
+
+// The port lines of the trace after the line set-up.
+trace port_lines_after_set_up()
+{
+    const trace lines = recorder_trace_of("WR");
+    return trace(lines.begin() + 5, lines.end());
+}
+
+const std::string unplugged = "Cannot write the data register of /dev/parport0: No such device";
+
+struct release_failure {
+    const char* name;
+    uint64_t failing_access;
+    trace release;   // the release as the port saw it
+};
+
+class failing_release : public ::testing::TestWithParam<release_failure> {};
+
+// The stop's own release fails: it ends at the failed write (the device is given back and
+// nothing more is tried), the stop reports its own message and then that the lines are not
+// released, and ends as every stop does.
+TEST_P(failing_release, ends_at_the_failed_write_and_says_so_after_the_message)
+{
+    const release_failure& c = GetParam();
+    const std::string held_open = start_with_lines_prepared();
+    recorder_fail_accesses_from(c.failing_access, unplugged);
+    EXPECT_EQ(exit_status_of([] { fatal_stop("Chip not found!"); }), 1);
+    EXPECT_EQ(port_lines_after_set_up(), c.release);
+    EXPECT_EQ(recorder_trace_of("STX"), [] {
+        trace expected = two_beeps;
+        expected.push_back("X 1");
+        return expected;
+    }());
+    const std::string console = recorder_console();
+    EXPECT_NE(console.find("\nError: Chip not found!\nThe lines could not be released: " +
+                           unplugged + "\nPress Enter for HELP or any key for exit..."),
+              std::string::npos)
+        << console;
+    EXPECT_FALSE(recorder_port_open());
+    EXPECT_EQ(read_file(held_open), "buffered");
+    EXPECT_EQ(close_all_files(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    writes, failing_release,
+    ::testing::Values(release_failure{"d3", 6, {"Wd 0c failed"}},
+                      release_failure{"reset", 7, {"Wd 0c", "Wd 0c failed"}},
+                      release_failure{"d7", 8, {"Wd 0c", "Wd 0c", "Wd 8c failed"}}),
+    [](const auto& entry) { return std::string(entry.param.name); });
+
+TEST(interrupted_stop, whose_release_fails_says_so_and_tries_no_further)
+{
+    const std::string held_open = start_with_lines_prepared();
+    recorder_interrupt_after(5);
+    recorder_fail_accesses_from(6, unplugged);
+    EXPECT_EQ(exit_status_of([] { spi_exchange(0xAC); }), 1);
+    EXPECT_EQ(port_lines_after_set_up(), (trace{"Wd 0c failed"}));
+    EXPECT_EQ(recorder_console().substr(recorder_console().find("\nError:")),
+              "\nError: Interrupted\nThe lines could not be released: " + unplugged);
+    EXPECT_FALSE(recorder_port_open());
+    EXPECT_EQ(read_file(held_open), "buffered");
+}
+
+// A stop entered while another is under way (nothing in the tool should do this) neither
+// releases nor reports again, but still leaves no file open.
+TEST(fatal_stop, entered_again_during_a_stop_only_closes_the_files_and_ends)
+{
+    const std::string held_open = start_with_lines_prepared();
+    stop_in_progress = true;
+    const size_t console = recorder_console().size();
+    EXPECT_EQ(exit_status_of([] { fatal_stop("Cannot close file!"); }), 1);
+    EXPECT_TRUE(port_lines_after_set_up().empty());
+    EXPECT_EQ(recorder_console().size(), console);
+    EXPECT_EQ(read_file(held_open), "buffered");
+    EXPECT_EQ(close_all_files(), 0);
 }
 
 }  // namespace

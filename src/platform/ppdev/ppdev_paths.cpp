@@ -23,3 +23,8 @@ std::string ppdev_base_addr_path(uint8_t lpt_number)
 {
     return proc_prefix + std::to_string(lpt_number - 1) + "/base-addr";
 }
+
+std::string ppdev_active_device_path(uint8_t lpt_number)
+{
+    return proc_prefix + std::to_string(lpt_number - 1) + "/devices/active";
+}

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/ppdev/ppdev_ioctl.h"
 #include "platform/ppdev/ppdev_paths.h"
@@ -16,6 +18,7 @@
 namespace {
 
 int device = -1;
+uint8_t device_lpt = 0;    // the port number the device was opened for
 bool claimed = false;      // PPCLAIM succeeded: the port must be released
 bool driving = false;      // claimed and set to drive the data lines: ready for accesses
 std::string device_path;
@@ -64,6 +67,40 @@ void set_error(const char* action, int error)
                   device_path.c_str(), reason(error), what_to_try(error));
 }
 
+// The driver that holds the port now, as the kernel lists it ("lp0" while the printer driver
+// prints, "ppdev0" for another program on the device node), or empty when the port is free
+// ("none") or the kernel does not say.
+std::string port_holder()
+{
+    FILE* file = std::fopen(ppdev_active_device_path(device_lpt).c_str(), "r");
+    if (file == nullptr)
+        return {};
+    char line[128] = "";
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    std::string name = read ? line : "";
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
+        name.pop_back();
+    return name == "none" ? std::string() : name;
+}
+
+// PPCLAIM sleeps while another driver holds the port, until that driver lets go: a run that
+// waits there must say so, or it looks hung. A signal ends the sleep with EINTR: Ctrl-C or a
+// termination signal ends the run (the tool sees it interrupted and ends as for any
+// interrupt), any other signal only wakes the sleep, and the claim goes on waiting.
+bool claim_waiting_for_the_holder()
+{
+    const std::string holder = port_holder();
+    if (!holder.empty())
+        console_print("\n%s is held by %s: waiting until it is free (Ctrl-C stops)",
+                      device_path.c_str(), holder.c_str());
+    int result;
+    do
+        result = ppdev_ioctl(device, ppdev_claim, nullptr);
+    while (result < 0 && errno == EINTR && !platform_interrupted());
+    return result >= 0;
+}
+
 // Claiming the port restores the driver's saved control register, which raises SCK, so it
 // waits for the first register access of the tool. On DOS control bit 5 chose the direction
 // of the data lines; under ppdev it is set apart, once, to drive them.
@@ -71,7 +108,7 @@ bool claim()
 {
     if (claimed)
         return false;   // a claim that could not set the direction is not tried again
-    if (ppdev_ioctl(device, ppdev_claim, nullptr) < 0) {
+    if (!claim_waiting_for_the_holder()) {
         set_error("claim", errno);
         return false;
     }
@@ -96,12 +133,12 @@ bool ready()
 
 }  // namespace
 
-uint16_t platform_lpt_base(uint8_t lpt_number)
+lpt_port platform_find_lpt(uint8_t lpt_number)
 {
-    // Port 0 and a port the kernel does not list have no base: the table entry 0.
+    // Port 0 names no parport device; a port the kernel does not list is not there.
     error_text[0] = '\0';
     if (lpt_number == 0)
-        return 0;
+        return {false, 0};
     const std::string path = ppdev_base_addr_path(lpt_number);
     FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) {
@@ -109,22 +146,26 @@ uint16_t platform_lpt_base(uint8_t lpt_number)
                       "the kernel lists no such port (%s: %s); if the computer has it, load "
                       "its driver with 'sudo modprobe parport_pc ppdev'",
                       path.c_str(), std::strerror(errno));
-        return 0;
+        return {false, 0};
     }
-    // The entry holds the base and the extended base in decimal; the first is the base.
+    // The entry holds the base and the extended base in decimal; the first is the base. A
+    // port whose driver has no I/O base (a USB adapter) lists 0, and one mapped into memory an
+    // address beyond the PC's I/O space: both are ports, with no legacy base to show.
     unsigned long base = 0;
-    if (std::fscanf(file, "%lu", &base) != 1)
-        base = 0;
+    const bool listed = std::fscanf(file, "%lu", &base) == 1;
     std::fclose(file);
-    if (base == 0)
+    if (!listed) {
         std::snprintf(error_text, sizeof error_text, "%s holds no base address", path.c_str());
-    return static_cast<uint16_t>(base);
+        return {false, 0};
+    }
+    return {true, base <= 0xFFFF ? static_cast<uint16_t>(base) : uint16_t{0}};
 }
 
 bool platform_port_open(uint8_t lpt_number)
 {
     platform_port_close();
     device_path = ppdev_device_path(lpt_number);
+    device_lpt = lpt_number;
     device = open(device_path.c_str(), O_RDWR | O_CLOEXEC);
     if (device < 0) {
         set_error("open", errno);

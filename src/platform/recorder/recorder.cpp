@@ -1,7 +1,9 @@
 #include "platform/recorder/recorder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 
 #include "platform/platform.h"
 #include "platform/sim/board.h"
@@ -11,7 +13,10 @@ namespace {
 struct event {
     char kind;       // 'd', 'c', 's' port accesses; 'S' wait; 'T' tone; 'X' exit
     uint32_t value;
+    bool failed = false;   // a port access that the device refused
 };
+
+constexpr uint64_t never = UINT64_MAX;
 
 std::vector<event> events;
 std::string console_text;
@@ -21,12 +26,26 @@ std::function<uint8_t()> status_source;
 uint8_t status_value = 0;
 bool board_attached = false;
 bool recording = true;
-uint16_t lpt_bases[4] = {0x378, 0x278, 0, 0};
+// The PC of the tests: LPT1 and LPT2 at their usual addresses, no LPT3 or LPT4.
+constexpr lpt_port standard_lpts[4] = {{true, 0x378}, {true, 0x278}, {false, 0}, {false, 0}};
+lpt_port lpts[4] = {standard_lpts[0], standard_lpts[1], standard_lpts[2], standard_lpts[3]};
 std::string open_error;
 std::string last_error;
 uint64_t now_ms = 0;
 uint64_t accesses = 0;
 uint64_t interrupt_at = 0;
+uint64_t fail_from = never;
+std::string access_error;
+bool port_open = false;
+// Whether an access may have to be noted or refused: a trace is kept, or a failure is to
+// come. One flag, so that an access of the benchmarks (neither, with a board or without)
+// costs no more tests than it did before failures could be made.
+bool noting = true;
+
+void update_noting()
+{
+    noting = recording || fail_from != never;
+}
 
 void record(char kind, uint32_t value)
 {
@@ -34,9 +53,37 @@ void record(char kind, uint32_t value)
         events.push_back({kind, value});
 }
 
+// An access the device refuses: it is recorded, reaches no board, and says why.
+bool refuse_access(char kind, uint8_t value)
+{
+    if (recording)
+        events.push_back({kind, value, true});
+    last_error = access_error;
+    return false;
+}
+
+// A status read without a board: from the source, the MISO script or the fixed value.
+uint8_t scripted_status()
+{
+    if (status_source)
+        return status_source();
+    if (miso_bits.empty())
+        return status_value;
+    const uint8_t status =
+        static_cast<uint8_t>((status_value & ~0x10) | (miso_bits.front() ? 0x10 : 0));
+    miso_bits.pop_front();
+    return status;
+}
+
 std::string render(const event& e)
 {
     char line[32];
+    if (e.failed) {
+        if (e.kind == 's')
+            return "Rs failed";
+        std::snprintf(line, sizeof line, "W%c %02x failed", e.kind, e.value);
+        return line;
+    }
     switch (e.kind) {
     case 'd': std::snprintf(line, sizeof line, "Wd %02x", e.value); break;
     case 'c': std::snprintf(line, sizeof line, "Wc %02x", e.value); break;
@@ -58,15 +105,17 @@ void recorder_reset()
     status_value = 0;
     board_attached = false;
     recording = true;
-    lpt_bases[0] = 0x378;
-    lpt_bases[1] = 0x278;
-    lpt_bases[2] = 0;
-    lpt_bases[3] = 0;
+    std::copy(std::begin(standard_lpts), std::end(standard_lpts), lpts);
     open_error.clear();
     last_error.clear();
     now_ms = 0;
     accesses = 0;
     interrupt_at = 0;
+    fail_from = never;
+    access_error.clear();
+    port_open = false;
+    update_noting();
+    board_reset();
 }
 
 std::vector<std::string> recorder_trace()
@@ -108,17 +157,36 @@ void recorder_push_miso_bytes(const std::vector<uint8_t>& bytes)
 
 void recorder_set_status_source(std::function<uint8_t()> source) { status_source = std::move(source); }
 void recorder_attach_board(bool attached) { board_attached = attached; }
-void recorder_set_recording(bool on) { recording = on; }
+
+void recorder_set_recording(bool on)
+{
+    recording = on;
+    update_noting();
+}
+
+void recorder_set_lpt(uint8_t lpt_number, bool exists, uint16_t base)
+{
+    if (lpt_number >= 1 && lpt_number <= 4)
+        lpts[lpt_number - 1] = {exists, base};
+}
 
 void recorder_set_lpt_base(uint8_t lpt_number, uint16_t base)
 {
-    if (lpt_number >= 1 && lpt_number <= 4)
-        lpt_bases[lpt_number - 1] = base;
+    recorder_set_lpt(lpt_number, base != 0, base);
 }
 
 void recorder_fail_port_open(const std::string& error) { open_error = error; }
 uint64_t recorder_now_ms() { return now_ms; }
 void recorder_interrupt_after(uint64_t n) { interrupt_at = n; }
+
+void recorder_fail_accesses_from(uint64_t n, const std::string& error)
+{
+    fail_from = n == 0 ? never : n;
+    access_error = error;
+    update_noting();
+}
+
+bool recorder_port_open() { return port_open; }
 
 // The platform operations.
 
@@ -135,9 +203,9 @@ bool platform_interrupted()
     return interrupt_at != 0 && accesses >= interrupt_at;
 }
 
-uint16_t platform_lpt_base(uint8_t lpt_number)
+lpt_port platform_find_lpt(uint8_t lpt_number)
 {
-    return lpt_number >= 1 && lpt_number <= 4 ? lpt_bases[lpt_number - 1] : 0;
+    return lpt_number >= 1 && lpt_number <= 4 ? lpts[lpt_number - 1] : lpt_port{false, 0};
 }
 
 bool platform_port_open(uint8_t)
@@ -146,13 +214,42 @@ bool platform_port_open(uint8_t)
         last_error = open_error;
         return false;
     }
+    port_open = true;
     return true;
 }
 
+namespace {
+
+// The accesses of a run that keeps a trace or is to see a failure. Out of line, so that the
+// plain accesses of the benchmarks stay a count, a test and the board's own work.
+[[gnu::noinline]] bool noted_write(unsigned offset, uint8_t value)
+{
+    const char kind = offset == port_offset_data ? 'd' : 'c';
+    if (++accesses >= fail_from)
+        return refuse_access(kind, value);
+    record(kind, value);
+    if (board_attached)
+        board_port_write(offset, value);
+    return true;
+}
+
+[[gnu::noinline]] bool noted_read(unsigned offset, uint8_t* value)
+{
+    if (++accesses >= fail_from)
+        return refuse_access('s', 0);
+    const uint8_t status = board_attached ? board_port_read(offset) : scripted_status();
+    record('s', status);
+    *value = status;
+    return true;
+}
+
+}  // namespace
+
 bool platform_port_write(unsigned offset, uint8_t value)
 {
+    if (noting)
+        return noted_write(offset, value);
     ++accesses;
-    record(offset == port_offset_data ? 'd' : 'c', value);
     if (board_attached)
         board_port_write(offset, value);
     return true;
@@ -160,24 +257,14 @@ bool platform_port_write(unsigned offset, uint8_t value)
 
 bool platform_port_read(unsigned offset, uint8_t* value)
 {
+    if (noting)
+        return noted_read(offset, value);
     ++accesses;
-    uint8_t status;
-    if (board_attached) {
-        status = board_port_read(offset);
-    } else if (status_source) {
-        status = status_source();
-    } else if (!miso_bits.empty()) {
-        status = static_cast<uint8_t>((status_value & ~0x10) | (miso_bits.front() ? 0x10 : 0));
-        miso_bits.pop_front();
-    } else {
-        status = status_value;
-    }
-    record('s', status);
-    *value = status;
+    *value = board_attached ? board_port_read(offset) : scripted_status();
     return true;
 }
 
-void platform_port_close() {}
+void platform_port_close() { port_open = false; }
 const char* platform_error() { return last_error.c_str(); }
 
 void platform_wait_ms(uint32_t ms)

@@ -13,7 +13,8 @@ struct recorded_exit {
 };
 
 // Forgets the trace, the console text, the keys, the MISO script and the clock; LPT1 at 0x378,
-// LPT2 at 0x278, no LPT3 or LPT4; status reads answer 0x00; recording on; no board attached.
+// LPT2 at 0x278, no LPT3 or LPT4; status reads answer 0x00; recording on; no board attached,
+// and the board itself fresh (board_reset).
 void recorder_reset();
 
 // One line per event: "Wd 84" data write, "Wc 04" control write, "Rs 10" status read,
@@ -47,6 +48,8 @@ void recorder_set_recording(bool recording);
 
 // Base address of a port, 0 for none.
 void recorder_set_lpt_base(uint8_t lpt_number, uint16_t base);
+// A port that exists or not, with the base to show (0 for a port without a legacy base).
+void recorder_set_lpt(uint8_t lpt_number, bool exists, uint16_t base);
 // Makes platform_port_open fail with this text; empty for success.
 void recorder_fail_port_open(const std::string& error);
 
@@ -55,3 +58,11 @@ uint64_t recorder_now_ms();
 
 // Makes platform_interrupted answer true from the n-th port access on (0: never).
 void recorder_interrupt_after(uint64_t accesses);
+
+// Makes port access number n (1 = the first, counted as recorder_port_accesses counts them)
+// and every later one fail, as a device that has gone away does, with error as the text of
+// platform_error (0: no failure). A failed access reaches no board and shows in the trace as
+// its line with " failed" after it: "Wd 0c failed", "Wc 04 failed", "Rs failed".
+void recorder_fail_accesses_from(uint64_t n, const std::string& error);
+// True from a platform_port_open that succeeded until the next platform_port_close.
+bool recorder_port_open();

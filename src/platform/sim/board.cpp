@@ -225,8 +225,6 @@ const char* const violation_names[violation_kind_count] = {
     "port access after release", "SCK high too short", "SCK low too short",
 };
 
-[[maybe_unused]] const bool powered_on = (board_reset(), true);
-
 }  // namespace
 
 void board_port_write(unsigned offset, uint8_t value)

@@ -21,6 +21,9 @@ void board_advance_us(uint64_t us);
 
 // A fresh board: an erased ATmega103, no faults, the clock, counters and lines as at power-on
 // (the port left as a finished run leaves it: transceiver off), no trace, default timing.
+// Nothing powers the board on by itself: whoever uses it first calls this (the simulator's
+// start-up, the recorder's reset, a test's fixture), never a static initialiser, whose order
+// against the chip's and the part table's own objects is not defined.
 void board_reset();
 
 // Puts a chip of this part on the board, erased, lock and fuse bytes unprogrammed.

@@ -70,12 +70,12 @@ void say_no_such_port(uint8_t lpt_number)
 
 }  // namespace
 
-uint16_t platform_lpt_base(uint8_t lpt_number)
+lpt_port platform_find_lpt(uint8_t lpt_number)
 {
     if (lpt_number == board_lpt)
-        return board_base;
+        return {true, board_base};
     say_no_such_port(lpt_number);
-    return 0;
+    return {false, 0};
 }
 
 bool platform_port_open(uint8_t lpt_number)

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/linux/signals.h"
-#include "platform/linux/console.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/console.h"
 #include "platform/platform.h"
 #include "platform/sim/board.h"
 #include "platform/sim/parts.h"

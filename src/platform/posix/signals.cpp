@@ -1,4 +1,4 @@
-#include "platform/linux/signals.h"
+#include "platform/posix/signals.h"
 
 #include <csignal>
 
@@ -26,6 +26,11 @@ void install_interrupt_handlers()
     // The console going away (a closed pipe, a dropped ssh session) must not kill the tool with
     // the chip held in reset and a dump half written: it ends the run like Ctrl-C.
     sigaction(SIGPIPE, &action, nullptr);
+}
+
+void mark_interrupted()
+{
+    interrupt_seen = 1;
 }
 
 bool platform_interrupted()

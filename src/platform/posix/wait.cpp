@@ -1,23 +1,9 @@
-// Process start and end of the real tool, and its waits on the monotonic clock.
+// The waits of the tool on a real port: the monotonic clock of any POSIX system.
 #include <time.h>
 
 #include <cerrno>
-#include <cstdlib>
 
-#include "platform/linux/signals.h"
-#include "platform/linux/console.h"
 #include "platform/platform.h"
-
-void platform_start(int&, char**&)
-{
-    install_interrupt_handlers();
-}
-
-void platform_exit(int status)
-{
-    console_end_line();
-    std::exit(status);
-}
 
 // An absolute deadline on CLOCK_MONOTONIC: a signal that wakes the sleep early resumes it
 // towards the same deadline, and a change of the wall clock cannot shorten it. Returns early

@@ -1,4 +1,4 @@
-// The console of a Linux terminal: standard output, with control sequences only when it is a
+// The console of a POSIX terminal: standard output, with control sequences only when it is a
 // terminal, so that output sent to a file or a pipe stays clean text; keys from standard input.
 #include <poll.h>
 #include <termios.h>
@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
-#include "platform/linux/console.h"
 #include "platform/platform.h"
+#include "platform/posix/console.h"
+#include "platform/posix/signals.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ constexpr int esc = 27;
 constexpr int sequence_gap_ms = 40;
 
 bool at_line_start = true;
+// Standard output refused a write: nobody reads the console any more.
+bool console_lost = false;
 
 bool output_is_terminal()
 {
@@ -55,14 +59,65 @@ void discard_sequence(int second)
         read_byte(sequence_gap_ms);
 }
 
+// One byte of standard input as it arrives (a pipe, a file, a terminal left as it is).
+int read_key_as_it_comes()
+{
+    const int c = read_byte(-1);
+    return c < 0 ? key_end_of_input : c;
+}
+
+// The console has gone away: a closed pipe (SIGPIPE says so too), a hung-up terminal, a
+// closed descriptor, a full disk under a redirection. The run must not go on blind, with
+// nobody to see a stop: it ends as an interrupt does, releasing the lines and closing files.
+void lose_console()
+{
+    console_lost = true;
+    mark_interrupted();
+}
+
+// Everything written so far goes out now: the console is the run's log, and a key is asked
+// for only after the question has been shown.
+void flush_console()
+{
+    std::clearerr(stdout);
+    if (std::fflush(stdout) != 0)
+        lose_console();
+}
+
+// tcsetattr, again when a signal cut it short: TCSAFLUSH waits for the output to drain, and
+// a termination signal in that wait must not leave the terminal raw.
+int set_terminal(const termios& settings)
+{
+    int result;
+    do
+        result = tcsetattr(STDIN_FILENO, TCSAFLUSH, &settings);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// A terminal that cannot be put back (it was hung up, or taken away) stays without echo and
+// line editing: the user must hear it from the tool, once, on the error stream.
+void restore_terminal(const termios& saved)
+{
+    static bool told = false;
+    if (set_terminal(saved) == 0 || told)
+        return;
+    told = true;
+    std::fprintf(stderr, "kestrel: the terminal's settings could not be restored (%s); "
+                         "'stty sane' puts them right\n",
+                 std::strerror(errno));
+}
+
 }  // namespace
 
 void platform_console_write(const char* text, size_t length)
 {
     if (length == 0)
         return;
-    std::fwrite(text, 1, length, stdout);
-    std::fflush(stdout);
+    std::clearerr(stdout);
+    if (std::fwrite(text, 1, length, stdout) != length)
+        lose_console();
+    flush_console();
     at_line_start = text[length - 1] == '\n';
 }
 
@@ -90,23 +145,22 @@ void platform_cursor_to_column1()
 
 int platform_read_key()
 {
-    std::fflush(stdout);
-    if (isatty(STDIN_FILENO) == 0) {
-        int c = read_byte(-1);
-        return c < 0 ? key_end_of_input : c;
-    }
+    flush_console();
+    // Nobody sees the question: the answer is the end of input, as when nobody types.
+    if (console_lost)
+        return key_end_of_input;
     termios saved;
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
-        int c = read_byte(-1);
-        return c < 0 ? key_end_of_input : c;
-    }
+    if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved) != 0)
+        return read_key_as_it_comes();
     // No echo, no line buffering, and Ctrl-C arrives as a key (code 3), not as a signal.
     termios raw = saved;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
     raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IXON));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    // A terminal that refuses: the key comes with its line, and there is nothing to restore.
+    if (set_terminal(raw) != 0)
+        return read_key_as_it_comes();
 
     int key = read_byte(-1);
     if (key == esc) {
@@ -116,7 +170,7 @@ int platform_read_key()
             key = key_sequence;
         }
     }
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    restore_terminal(saved);
     return key < 0 ? key_end_of_input : key;
 }
 

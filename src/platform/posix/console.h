@@ -1,4 +1,4 @@
-// What the backends of a Linux terminal need from the console beyond platform.h.
+// What the backends on a POSIX terminal need from the console beyond platform.h.
 #pragma once
 
 // True when the last byte written to standard output was a line end (or nothing was written).

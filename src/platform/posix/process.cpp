@@ -1,0 +1,18 @@
+// Process start and end of the tool on a real port, on any POSIX system: the interrupt
+// signals are caught from the start, and the console gets its last line end at the exit.
+#include <cstdlib>
+
+#include "platform/platform.h"
+#include "platform/posix/console.h"
+#include "platform/posix/signals.h"
+
+void platform_start(int&, char**&)
+{
+    install_interrupt_handlers();
+}
+
+void platform_exit(int status)
+{
+    console_end_line();
+    std::exit(status);
+}
