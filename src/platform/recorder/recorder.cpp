@@ -27,6 +27,7 @@ std::string last_error;
 uint64_t now_ms = 0;
 uint64_t accesses = 0;
 uint64_t interrupt_at = 0;
+uint32_t access_ns = 1000;
 
 void record(char kind, uint32_t value)
 {
@@ -67,6 +68,7 @@ void recorder_reset()
     now_ms = 0;
     accesses = 0;
     interrupt_at = 0;
+    access_ns = 1000;
 }
 
 std::vector<std::string> recorder_trace()
@@ -119,6 +121,7 @@ void recorder_set_lpt_base(uint8_t lpt_number, uint16_t base)
 void recorder_fail_port_open(const std::string& error) { open_error = error; }
 uint64_t recorder_now_ms() { return now_ms; }
 void recorder_interrupt_after(uint64_t n) { interrupt_at = n; }
+void recorder_set_access_ns(uint32_t ns) { access_ns = ns; }
 
 // The platform operations.
 
@@ -186,6 +189,13 @@ void platform_wait_ms(uint32_t ms)
     now_ms += ms;
     if (board_attached)
         board_advance_us(uint64_t{ms} * 1000);
+}
+
+uint64_t platform_now_ns()
+{
+    if (board_attached)
+        return board_now_ns();
+    return now_ms * 1000000 + accesses * access_ns;
 }
 
 void platform_tone_on(unsigned hz) { record('T', hz); }
