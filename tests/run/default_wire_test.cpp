@@ -9,8 +9,8 @@
 
 #include "platform/recorder/recorder.h"
 #include "platform/sim/board.h"
-#include "run/run_sequence.h"
 #include "support/run_state.h"
+#include "support/whole_run.h"
 
 namespace {
 
@@ -50,16 +50,7 @@ wire_digest run_job(const char* part, const std::vector<std::string>& lines)
     board_reset();
     EXPECT_TRUE(board_select_part(part));
     recorder_attach_board(true);
-    std::string text = "Begin\n-CFG " KESTREL_SOURCE_DIR "/db/avr.cfg\n";
-    for (const std::string& line : lines)
-        text += line + "\n";
-    text += "End\n";
-    const std::string command = temp_path("wire.cmd");
-    write_file(command, text);
-    char tool[] = "kestrel-sim";
-    std::string path = command;
-    char* argv[] = {tool, path.data(), nullptr};
-    exit_status_of([&] { run_sequence(2, argv); });
+    run_whole(lines);
 
     wire_digest digest{fnv_basis, 0, 0};
     for (const std::string& line : recorder_trace()) {
