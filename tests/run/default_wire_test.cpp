@@ -20,11 +20,11 @@ struct wire_digest {
     size_t trace_lines;
 };
 
-// FNV-1a over the text, with a line end after each line.
+// FNV-1a over the text.
 uint64_t fnv1a(uint64_t hash, const std::string& text)
 {
-    for (unsigned char c : text) {
-        hash ^= c;
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ull;
     }
     return hash;
