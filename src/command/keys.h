@@ -29,6 +29,7 @@ enum class key_id : uint8_t {
     wf1,    // "-WF1"
     af0,    // "-AF0" cmd and eight bit names: lock/fuse read at the end
     af1,    // "-AF1"
+    fast,   // "-Fast" [kHz]: the fast wire, timed for a target clock of kHz (default 1000)
 };
 
 struct key_spec {
@@ -39,7 +40,7 @@ struct key_spec {
                           // read may be left out: they are then shown as X)
 };
 
-constexpr unsigned key_count = 24;
+constexpr unsigned key_count = 25;
 
 // Every key, indexed by its key_id.
 inline constexpr key_spec key_table[key_count] = {
@@ -67,6 +68,7 @@ inline constexpr key_spec key_table[key_count] = {
     {key_id::wf1, "-WF1", 1, 1},
     {key_id::af0, "-AF0", 1, 9},
     {key_id::af1, "-AF1", 1, 9},
+    {key_id::fast, "-Fast", 0, 1},
 };
 
 

@@ -4,12 +4,26 @@
 #include <cstdint>
 
 void programming_enable();
+// Where the faithful wire enters programming mode anew (before programming, before each
+// verification); the fast wire keeps the mode the chip is in.
+void programming_enable_again();
 void chip_erase();
 uint8_t read_flash_byte(uint8_t high, uint16_t word_address);
 int load_flash_byte(uint8_t high, uint16_t word_address, uint8_t data);
 void write_flash_page(uint32_t byte_address);
+// The page write instruction alone, without its wait.
+void send_page_write(uint32_t byte_address);
+// The fast wire's page write: ended as soon as the chip is done, by RDY/BSY or by data polling
+// of the flash byte at poll_address that was loaded with poll_value (< 0: no byte of the page
+// can tell); the faithful wait where the chip's timing is unknown.
+void write_flash_page_polled(uint32_t byte_address, uint32_t poll_address, int poll_value);
 uint8_t read_eeprom_byte(uint16_t address);
 int write_eeprom_byte(uint16_t address, uint8_t data);
 uint8_t read_signature_byte(uint8_t index);
 uint8_t read_lock_fuse(int key_position);
 void write_lock_fuse(int key_position);
+
+// The four bytes of an instruction whose answer is not used, and of a read, whose answer is the
+// byte shifted in while the fourth byte (0x00) goes out.
+void send_command(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
+uint8_t send_read(uint8_t b1, uint8_t b2, uint8_t b3);

@@ -3,7 +3,9 @@
 #include "memops/memory.h"
 
 #include "chipdb/identify.h"
+#include "isp/fast_wire.h"
 #include "isp/instructions.h"
+#include "memops/page_buffer.h"
 #include "memops/pass_common.h"
 
 const memory_description flash_memory = {
@@ -59,11 +61,6 @@ uint8_t read_flash_at(uint32_t counter)
     return read_flash_byte(flash_high_flag(counter), flash_word_address(counter));
 }
 
-bool load_flash_at(uint32_t counter, uint8_t byte)
-{
-    return load_flash_byte(flash_high_flag(counter), flash_word_address(counter), byte) != 0;
-}
-
 // An EEPROM address is the low 16 bits of the counter.
 uint16_t eeprom_address(uint32_t counter)
 {
@@ -79,6 +76,11 @@ bool ends_page(uint32_t counter)
 }
 
 }  // namespace
+
+bool load_flash_at(uint32_t counter, uint8_t byte)
+{
+    return load_flash_byte(flash_high_flag(counter), flash_word_address(counter), byte) != 0;
+}
 
 uint32_t memory_size(const memory_description& memory)
 {
@@ -112,6 +114,10 @@ bool write_memory_byte(const memory_description& memory, uint32_t counter, uint8
 {
     switch (memory.kind) {
     case memory_kind::flash:
+        if (pages_buffered()) {
+            buffer_flash_byte(counter, byte);
+            return true;
+        }
         if (!load_flash_at(counter, byte))
             return false;
         if (ends_page(counter))
@@ -125,6 +131,12 @@ bool write_memory_byte(const memory_description& memory, uint32_t counter, uint8
 
 void finish_memory_writes(const memory_description& memory, uint32_t last_counter)
 {
-    if (memory.kind == memory_kind::flash)
+    if (memory.kind != memory_kind::flash)
+        return;
+    // The fast wire writes no page twice, and none at all on a chip without page mode, for
+    // which Write Program Memory Page is no instruction.
+    if (pages_buffered())
+        flush_flash_page();
+    else if (!fast_wire || chip_record.size_Page != 0)
         write_flash_page(last_counter);
 }

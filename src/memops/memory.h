@@ -48,6 +48,9 @@ uint8_t read_memory_byte(const memory_description& memory, uint32_t counter);
 // when the byte did not read back (the instruction layer has printed its line).
 bool write_memory_byte(const memory_description& memory, uint32_t counter, uint8_t byte);
 
+// One flash byte with Write Program Memory or, in page mode, Load Program Memory Page.
+bool load_flash_at(uint32_t counter, uint8_t byte);
+
 // Closes a programming pass whose last written byte is at last_counter: the flash writes the
 // page that holds it once more, with page mode or without; the EEPROM has nothing left to do.
 void finish_memory_writes(const memory_description& memory, uint32_t last_counter);

@@ -35,6 +35,7 @@ uint64_t now_ns = 0;
 uint32_t access_ns = default_access_ns;
 uint64_t min_level_ns = 0;
 bool chip_absent = false;
+bool miss_short_levels = false;
 
 uint8_t data_latch = data_at_power_on;
 uint8_t control_latch = 0;
@@ -124,9 +125,10 @@ void reset_changed(bool level, uint64_t t)
 // cycles, from 12 MHz on 3.
 void sck_changed(bool level, uint64_t t)
 {
-    if (listening) {
-        if (t - sck_since < min_level_ns)
-            ++board_counters.violations[level ? violation_sck_low_short : violation_sck_high_short];
+    const bool short_level = t - sck_since < min_level_ns;
+    if (listening && short_level)
+        ++board_counters.violations[level ? violation_sck_low_short : violation_sck_high_short];
+    if (listening && !(short_level && miss_short_levels)) {
         if (level) {
             if (chip_slip_pending) {
                 chip_slip_pending = false;   // the edge the out-of-step chip never saw
@@ -257,6 +259,7 @@ void board_reset()
     access_ns = default_access_ns;
     set_min_level(default_target_khz);
     chip_absent = false;
+    miss_short_levels = false;
     data_latch = data_at_power_on;
     control_latch = 0;
     released = false;
@@ -300,6 +303,7 @@ bool board_fault_stuck(board_memory memory, uint32_t address, uint8_t mask)
     return chip_set_stuck(memory, address, mask);
 }
 void board_fault_lose_sync(uint64_t after_instructions) { chip_set_lose_sync(after_instructions); }
+void board_fault_miss_short_levels(bool miss) { miss_short_levels = miss; }
 
 uint8_t* board_flash() { return chip_flash(); }
 uint8_t* board_eeprom() { return chip_eeprom(); }

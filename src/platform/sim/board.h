@@ -50,6 +50,9 @@ void board_fault_no_chip(bool absent);
 void board_fault_signature(const uint8_t signature[3]);
 bool board_fault_stuck(board_memory memory, uint32_t address, uint8_t mask);
 void board_fault_lose_sync(uint64_t after_instructions);
+// Too fast a clock: the chip does not see an SCK edge that ends a level shorter than its
+// minimum (the level is counted as a violation either way).
+void board_fault_miss_short_levels(bool miss);
 
 // The chip's memories, for tests and the board file: sized by board_part().
 uint8_t* board_flash();

@@ -32,6 +32,8 @@ const char usage_text[] =
     "  --stuck-flash ADDR[:MASK]   bits of MASK (default ff) in this flash byte stay 1\n"
     "  --stuck-eeprom ADDR[:MASK]  the same in the EEPROM\n"
     "  --lose-sync N        the chip misses an SCK edge after its N-th instruction\n"
+    "  --miss-short-levels  the chip misses every SCK edge that ends a level shorter than\n"
+    "                       its clock allows (--clock-khz), as a real chip may\n"
     "Other:\n"
     "  --list-parts         the parts the board can carry\n"
     "  --help               this text\n"
@@ -127,6 +129,8 @@ bool apply_option(const std::string& name, const char* value, sim_options& o, st
         o.no_chip = true;
     } else if (name == "--fast-writes") {
         o.fastest_writes = true;
+    } else if (name == "--miss-short-levels") {
+        o.miss_short_levels = true;
     } else if (name == "--realtime") {
         o.realtime = true;
     }
@@ -145,7 +149,8 @@ bool takes_value(const std::string& name)
 
 bool is_flag(const std::string& name)
 {
-    return name == "--no-chip" || name == "--fast-writes" || name == "--realtime";
+    return name == "--no-chip" || name == "--fast-writes" || name == "--realtime" ||
+           name == "--miss-short-levels";
 }
 
 }  // namespace

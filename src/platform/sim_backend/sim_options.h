@@ -27,6 +27,7 @@ struct sim_options {
     uint32_t target_khz = default_target_khz;
     uint32_t access_ns = default_access_ns;
     bool fastest_writes = false;
+    bool miss_short_levels = false;
     bool realtime = false;
 };
 

@@ -53,6 +53,7 @@ void set_up_board()
     board_set_access_ns(options.access_ns);
     board_set_target_khz(options.target_khz);
     board_set_fastest_writes(options.fastest_writes);
+    board_fault_miss_short_levels(options.miss_short_levels);
 
     board_file_outcome loaded = board_file_absent;
     if (!options.board_file.empty()) {
