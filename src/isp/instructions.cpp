@@ -99,6 +99,12 @@ uint8_t flash_read_op(uint8_t high)
     return high ? 0x28 : 0x20;
 }
 
+// The half of the flash the chip's extended address byte selects, as far as the tool knows.
+// A programming enable resets the chip, and with it that byte: the tool then forgets it, so
+// the next flash access sends it again rather than trust a value of the chip's reset.
+constexpr int16_t half_unknown = -1;
+int16_t selected_half = half_unknown;
+
 // The page of the flash that a page write addresses, in bytes. A power of two from 2 to 256
 // is the chip's own page; anything else (0, 1, a size no AVR has) keeps the 256-byte page.
 uint32_t flash_page_bytes()
@@ -112,6 +118,7 @@ uint32_t flash_page_bytes()
 
 void programming_enable()
 {
+    forget_flash_half();
     prepare_lines();
     wait_units(enable_settle_units);
     console_print("\n");
@@ -183,6 +190,22 @@ void write_flash_page(uint32_t byte_address)
     const uint16_t page_word_address = static_cast<uint16_t>(page_start >> 1);
     send_instruction(0x4C, high_byte(page_word_address), low_byte(page_word_address), 0x00);
     wait_units(page_write_units);
+}
+
+void forget_flash_half()
+{
+    selected_half = half_unknown;
+}
+
+void select_flash_half(uint32_t byte_address)
+{
+    if (chip_record.size_Flash <= flash_half_bytes)
+        return;
+    const auto half = static_cast<uint8_t>(byte_address / flash_half_bytes);
+    if (selected_half == half)
+        return;
+    send_instruction(0x4D, 0x00, half, 0x00);
+    selected_half = half;
 }
 
 uint8_t read_eeprom_byte(uint16_t address)

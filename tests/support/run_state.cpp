@@ -11,6 +11,7 @@
 
 #include "chipdb/identify.h"
 #include "command/command_file.h"
+#include "isp/instructions.h"
 #include "isp/port.h"
 #include "memops/passes.h"
 #include "platform/recorder/recorder.h"
@@ -27,6 +28,7 @@ void reset_run_state()
     port_selected = false;
     lines_prepared = false;
     line_image = 0;
+    forget_flash_half();
     clk_num = 0;
     wr_num = 0;
     code_firm = code_rom = code_chip = 0;
