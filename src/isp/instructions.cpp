@@ -80,6 +80,37 @@ uint8_t lock_fuse_command(int key_position)
     return static_cast<uint8_t>(value);
 }
 
+// The command of a lock/fuse read: three or four hexadecimal digits and nothing else (after
+// an optional 0x) are the instruction's first two bytes, for the reads that a second byte
+// selects (58 08 the high fuse, 50 08 the extended fuse); any other token is one command byte
+// as for a write, the second byte then being 0x00.
+struct read_command {
+    uint8_t b1;
+    uint8_t b2;
+    bool two_bytes;
+};
+
+read_command lock_fuse_read_command(int key_position)
+{
+    unsigned value = 0;
+    if (hex_digits_argument(require_argument(key_position, 1), 3, 4, &value))
+        return {high_byte(value), low_byte(value), true};
+    return {lock_fuse_command(key_position), 0x00, false};
+}
+
+// The data byte of a lock/fuse write, for the parts that take the bits from the fourth byte:
+// the token after the command byte when it is one or two hexadecimal digits and nothing else
+// (after an optional 0x). No key of the command file looks like that.
+bool lock_fuse_data(int key_position, uint8_t* data)
+{
+    const char* token = key_argument(key_position, 2);
+    unsigned value = 0;
+    if (token == nullptr || !hex_digits_argument(token, 1, 2, &value))
+        return false;
+    *data = low_byte(value);
+    return true;
+}
+
 // Polls a byte just written until it reads back as data, at most write_polls times, each
 // read after poll_units: read_op (a read instruction's first byte) and address name the byte
 // as its read instruction does. *last is the byte of the last read-back.
@@ -230,9 +261,12 @@ uint8_t read_signature_byte(uint8_t index)
 
 uint8_t read_lock_fuse(int key_position)
 {
-    const uint8_t command = lock_fuse_command(key_position);
-    const uint8_t value = send_instruction(command, 0x00, 0x00, 0x00);
-    console_print("\nRead lock/fuse bit, cmd %02xh \n ", command);
+    const read_command command = lock_fuse_read_command(key_position);
+    const uint8_t value = send_instruction(command.b1, command.b2, 0x00, 0x00);
+    if (command.two_bytes)
+        console_print("\nRead lock/fuse bit, cmd %02xh %02xh \n ", command.b1, command.b2);
+    else
+        console_print("\nRead lock/fuse bit, cmd %02xh \n ", command.b1);
     // Bit 7's name stands two tokens after the key, bit 0's nine after. A name the block
     // does not hold is shown as X, the name the help pages use for a bit without meaning.
     for (unsigned bit = 0; bit < 8; ++bit) {
@@ -245,7 +279,13 @@ uint8_t read_lock_fuse(int key_position)
 void write_lock_fuse(int key_position)
 {
     const uint8_t command = lock_fuse_command(key_position);
-    console_print("\nWrite lock/fuse bit %s, cmd ACh %02xh", command_tokens[key_position], command);
-    send_instruction(0xAC, command, 0x00, 0x00);
+    uint8_t data = 0x00;
+    if (lock_fuse_data(key_position, &data))
+        console_print("\nWrite lock/fuse bit %s, cmd ACh %02xh, data %02xh",
+                      command_tokens[key_position], command, data);
+    else
+        console_print("\nWrite lock/fuse bit %s, cmd ACh %02xh", command_tokens[key_position],
+                      command);
+    send_instruction(0xAC, command, 0x00, data);
     wait_units(lock_fuse_write_units);
 }
