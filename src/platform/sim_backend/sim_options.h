@@ -28,6 +28,9 @@ struct sim_options {
     uint32_t access_ns = default_access_ns;
     bool fastest_writes = false;
     bool realtime = false;
+    bool crystal = false;          // --crystal
+    bool external_clock = false;   // --external-clock
+    bool hv_rescue = false;        // --hv-rescue
 };
 
 enum options_outcome { options_run, options_help, options_list_parts, options_bad };
