@@ -61,7 +61,7 @@ bool differs_in_one_character(const std::string& a, const std::string& b)
         return false;
     size_t differing = 0;
     for (size_t i = 0; i < a.size(); ++i)
-        differing += a[i] != b[i] ? 1 : 0;
+        differing += a[i] != b[i] ? 1u : 0u;
     return differing == 1;
 }
 

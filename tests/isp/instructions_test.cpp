@@ -501,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "\nRead lock/fuse bit, cmd 08h \n X="},
         lock_fuse_form{"read_digits_then_text_keep_the_low_byte", {"-BF0", "5808h"}, {0x08, 0x00, 0x00, 0x00},
                        "\nRead lock/fuse bit, cmd 08h \n X="}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& form) { return std::string(form.param.name); });
 
 // The write of an AT90S's lock bits, which take their data from the command byte, is the same
 // on the wire to the last port access as four plain exchanges and the write's wait, whatever
@@ -509,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(write_lock_fuse, a_command_without_a_data_byte_goes_out_as_it_always_did)
 {
     start_on_selected_port();
-    for (uint8_t byte : {0xAC, 0xF9, 0x00, 0x00})
+    for (uint8_t byte : bytes{0xAC, 0xF9, 0x00, 0x00})
         spi_exchange(byte);
     wait_ms(100);
     const trace reference = recorder_trace();

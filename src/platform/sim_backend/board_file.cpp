@@ -119,7 +119,7 @@ board_file_outcome load_board_file(const std::string& path, const std::string& w
         error = refused + "it is not a kestrel-sim board file";
         return board_file_refused;
     }
-    const size_t header_length = static_cast<const uint8_t*>(line_end) - bytes.data() + 1;
+    const size_t header_length = static_cast<size_t>(static_cast<const uint8_t*>(line_end) - bytes.data()) + 1;
     const std::string header(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(header_length));
     char name[max_header] = "";
     unsigned version = 0;
