@@ -517,6 +517,7 @@ TEST(write_lock_fuse, a_command_without_a_data_byte_goes_out_as_it_always_did)
          {std::vector<std::string>{"-WF0", "f9"}, {"-WF0", "f9", "LOCK"}, {"-WF0", "f9", "-AF0", "58"}}) {
         SCOPED_TRACE(tokens.size());
         start_on_selected_port();
+        chip_record = {0x1e, 0x93, 0x01, "AT90S8515", 8192, 512, 0};
         set_tokens(tokens);
         write_lock_fuse(0);
         EXPECT_EQ(recorder_trace(), reference);
