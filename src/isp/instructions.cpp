@@ -74,6 +74,37 @@ uint8_t lock_fuse_command(int key_position)
     return static_cast<uint8_t>(value);
 }
 
+// The command of a lock/fuse read: three or four hexadecimal digits and nothing else (after
+// an optional 0x) are the instruction's first two bytes, for the reads that a second byte
+// selects (58 08 the high fuse, 50 08 the extended fuse); any other token is one command byte
+// as for a write, the second byte then being 0x00.
+struct read_command {
+    uint8_t b1;
+    uint8_t b2;
+    bool two_bytes;
+};
+
+read_command lock_fuse_read_command(int key_position)
+{
+    unsigned value = 0;
+    if (hex_digits_argument(require_argument(key_position, 1), 3, 4, &value))
+        return {high_byte(value), low_byte(value), true};
+    return {lock_fuse_command(key_position), 0x00, false};
+}
+
+// The data byte of a lock/fuse write, for the parts that take the bits from the fourth byte:
+// the token after the command byte when it is one or two hexadecimal digits and nothing else
+// (after an optional 0x). No key of the command file looks like that.
+bool lock_fuse_data(int key_position, uint8_t* data)
+{
+    const char* token = key_argument(key_position, 2);
+    unsigned value = 0;
+    if (token == nullptr || !hex_digits_argument(token, 1, 2, &value))
+        return false;
+    *data = low_byte(value);
+    return true;
+}
+
 // Polls a byte just written until it reads back as data, at most write_polls times, each
 // read after poll_units: read_op (a read instruction's first byte) and address name the byte
 // as its read instruction does. *last is the byte of the last read-back.
@@ -93,6 +124,12 @@ uint8_t flash_read_op(uint8_t high)
     return high ? 0x28 : 0x20;
 }
 
+// The half of the flash the chip's extended address byte selects, as far as the tool knows.
+// A programming enable resets the chip, and with it that byte: the tool then forgets it, so
+// the next flash access sends it again rather than trust a value of the chip's reset.
+constexpr int16_t half_unknown = -1;
+int16_t selected_half = half_unknown;
+
 // The page of the flash that a page write addresses, in bytes. A power of two from 2 to 256
 // is the chip's own page; anything else (0, 1, a size no AVR has) keeps the 256-byte page.
 uint32_t flash_page_bytes()
@@ -106,6 +143,7 @@ uint32_t flash_page_bytes()
 
 void programming_enable()
 {
+    forget_flash_half();
     prepare_lines();
     if (fast_wire)
         start_fast_wire();
@@ -221,6 +259,22 @@ void write_flash_page_polled(uint32_t byte_address, uint32_t poll_address, int p
         wait_units(page_write_units);
 }
 
+void forget_flash_half()
+{
+    selected_half = half_unknown;
+}
+
+void select_flash_half(uint32_t byte_address)
+{
+    if (chip_record.size_Flash <= flash_half_bytes)
+        return;
+    const auto half = static_cast<uint8_t>(byte_address / flash_half_bytes);
+    if (selected_half == half)
+        return;
+    send_command(0x4D, 0x00, half, 0x00);
+    selected_half = half;
+}
+
 uint8_t read_eeprom_byte(uint16_t address)
 {
     return send_read(eeprom_read_op, high_byte(address), low_byte(address));
@@ -249,9 +303,12 @@ uint8_t read_signature_byte(uint8_t index)
 
 uint8_t read_lock_fuse(int key_position)
 {
-    const uint8_t command = lock_fuse_command(key_position);
-    const uint8_t value = send_read(command, 0x00, 0x00);
-    console_print("\nRead lock/fuse bit, cmd %02xh \n ", command);
+    const read_command command = lock_fuse_read_command(key_position);
+    const uint8_t value = send_read(command.b1, command.b2, 0x00);
+    if (command.two_bytes)
+        console_print("\nRead lock/fuse bit, cmd %02xh %02xh \n ", command.b1, command.b2);
+    else
+        console_print("\nRead lock/fuse bit, cmd %02xh \n ", command.b1);
     // Bit 7's name stands two tokens after the key, bit 0's nine after. A name the block
     // does not hold is shown as X, the name the help pages use for a bit without meaning.
     for (unsigned bit = 0; bit < 8; ++bit) {
@@ -264,8 +321,14 @@ uint8_t read_lock_fuse(int key_position)
 void write_lock_fuse(int key_position)
 {
     const uint8_t command = lock_fuse_command(key_position);
-    console_print("\nWrite lock/fuse bit %s, cmd ACh %02xh", command_tokens[key_position], command);
-    send_command(0xAC, command, 0x00, 0x00);
+    uint8_t data = 0x00;
+    if (lock_fuse_data(key_position, &data))
+        console_print("\nWrite lock/fuse bit %s, cmd ACh %02xh, data %02xh",
+                      command_tokens[key_position], command, data);
+    else
+        console_print("\nWrite lock/fuse bit %s, cmd ACh %02xh", command_tokens[key_position],
+                      command);
+    send_command(0xAC, command, 0x00, data);
     if (const part_timing* timing = fast_wire ? chip_timing() : nullptr)
         wait_lock_fuse_written(*timing, lock_fuse_write_units);
     else

@@ -3,6 +3,18 @@
 #include "isp/part_timing.h"
 
 const part_timing part_timings[] = {
+    // AT90CAN128
+    {{0x1e, 0x97, 0x81}, 4500, 9000, 9000, {0xff}, 1, {0xff}, 1, true},
+    // AT90CAN32
+    {{0x1e, 0x95, 0x81}, 4500, 9000, 9000, {0xff}, 1, {0xff}, 1, true},
+    // AT90CAN64
+    {{0x1e, 0x96, 0x81}, 4500, 9000, 9000, {0xff}, 1, {0xff}, 1, true},
+    // AT90PWM2/AT90PWM3
+    {{0x1e, 0x93, 0x81}, 4500, 4500, 9000, {0xff}, 1, {0xff}, 1, true},
+    // AT90PWM216/AT90PWM316
+    {{0x1e, 0x94, 0x83}, 4500, 4500, 9000, {0xff}, 1, {0xff}, 1, true},
+    // AT90PWM2B/AT90PWM3B
+    {{0x1e, 0x93, 0x83}, 4500, 4500, 9000, {0xff}, 1, {0xff}, 1, true},
     // AT90S1200
     {{0x1e, 0x90, 0x01}, 9000, 9000, 20000, {0xff}, 1, {0x00, 0xff}, 2, false},
     // AT90S2313
@@ -21,6 +33,14 @@ const part_timing part_timings[] = {
     {{0x1e, 0x93, 0x01}, 9000, 9000, 20000, {0x7f}, 1, {0x80, 0x7f}, 2, false},
     // AT90S8535
     {{0x1e, 0x93, 0x03}, 20000, 20000, 20000, {0xff}, 1, {0x00, 0xff}, 2, false},
+    // AT90USB1286/AT90USB1287
+    {{0x1e, 0x97, 0x82}, 4500, 9000, 9000, {0x00}, 1, {0x00}, 1, true},
+    // AT90USB162
+    {{0x1e, 0x94, 0x82}, 4500, 9000, 9000, {0x00}, 1, {0x00}, 1, true},
+    // AT90USB646/AT90USB647
+    {{0x1e, 0x96, 0x82}, 4500, 9000, 9000, {0x00}, 1, {0x00}, 1, true},
+    // AT90USB82
+    {{0x1e, 0x93, 0x82}, 4500, 9000, 9000, {0x00}, 1, {0x00}, 1, true},
     // ATmega103
     {{0x1e, 0x97, 0x01}, 56000, 9000, 112000, {0xff}, 1, {0x80, 0x7f}, 2, false},
     // ATmega128/ATmega128A
@@ -215,4 +235,4 @@ const part_timing part_timings[] = {
     {{0x1e, 0x93, 0x11}, 4500, 3600, 9000, {0xff}, 1, {0xff}, 1, true},
 };
 
-const unsigned part_timing_count = 105;
+const unsigned part_timing_count = 115;

@@ -45,7 +45,7 @@ const memory_description eeprom_memory = {
 namespace {
 
 // Flash byte b is the low (b even) or high (b odd) byte of word b >> 1; the instructions take
-// the byte select and a 16-bit word address.
+// the byte select and a 16-bit word address, within the half the chip selects.
 uint8_t flash_high_flag(uint32_t counter)
 {
     return static_cast<uint8_t>(counter & 1);
@@ -56,9 +56,18 @@ uint16_t flash_word_address(uint32_t counter)
     return static_cast<uint16_t>(counter >> 1);
 }
 
+// Each flash access first makes the chip select the 128 KiB half that holds the byte (a
+// no-op on parts with no more flash than one half).
 uint8_t read_flash_at(uint32_t counter)
 {
+    select_flash_half(counter);
     return read_flash_byte(flash_high_flag(counter), flash_word_address(counter));
+}
+
+void write_flash_page_at(uint32_t counter)
+{
+    select_flash_half(counter);
+    write_flash_page(counter);
 }
 
 // An EEPROM address is the low 16 bits of the counter.
@@ -79,6 +88,7 @@ bool ends_page(uint32_t counter)
 
 bool load_flash_at(uint32_t counter, uint8_t byte)
 {
+    select_flash_half(counter);
     return load_flash_byte(flash_high_flag(counter), flash_word_address(counter), byte) != 0;
 }
 
@@ -121,7 +131,7 @@ bool write_memory_byte(const memory_description& memory, uint32_t counter, uint8
         if (!load_flash_at(counter, byte))
             return false;
         if (ends_page(counter))
-            write_flash_page(counter);
+            write_flash_page_at(counter);
         return true;
     case memory_kind::eeprom:
         return write_eeprom_byte(eeprom_address(counter), byte) != 0;
@@ -138,5 +148,5 @@ void finish_memory_writes(const memory_description& memory, uint32_t last_counte
     if (pages_buffered())
         flush_flash_page();
     else if (!fast_wire || chip_record.size_Page != 0)
-        write_flash_page(last_counter);
+        write_flash_page_at(last_counter);
 }

@@ -37,7 +37,7 @@ extern const memory_description eeprom_memory;
 uint32_t memory_size(const memory_description& memory);
 
 // Stops the run before a pass touches the chip or a file when the memory is beyond what the
-// instructions address (the flash of a chip above 128 KiB); the EEPROM is always in reach.
+// instructions address (a flash above 256 KiB); the EEPROM is always in reach.
 void require_in_reach(const memory_description& memory);
 
 // The byte at address counter, read from the chip.

@@ -95,10 +95,12 @@ TEST(default_wire, whole_runs_keep_every_access_wait_and_line)
         {"EEPROM alone, and dumps before and after", "ATmega8",
          {"-Sbe " + dump, "-Fe " + eeprom, "-Ve", "-Sae " + dump},
          {0x30e8ce3e3c3da2c0ull, 0xbf3847b16b1e1436ull, 229191}},
-        {"lock and fuse bits: read, write, read again", "ATmega16",
+        // A part whose simulated fuses start unprogrammed, as every part's did when the digests
+        // were taken: the answers on MISO are part of the trace.
+        {"lock and fuse bits: read, write, read again", "ATmega64",
          {"-BF0 50 A B C D E F G H", "-WF0 a0", "-WF1 a8", "-AF0 50 A B C D E F G H", "-WR 2",
           "-CLK 2"},
-         {0xdd504000cf02115cull, 0xa1c3cf297a58f5f5ull, 2585}},
+         {0x1ab3f26a7c340e28ull, 0x4768230b20c3e760ull, 2585}},
     };
     for (const job_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include "chipdb/identify.h"
 #include "command/command_file.h"
 #include "isp/fast_wire.h"
+#include "isp/instructions.h"
 #include "isp/port.h"
 #include "memops/passes.h"
 #include "platform/recorder/recorder.h"
@@ -29,6 +30,7 @@ void reset_run_state()
     port_selected = false;
     lines_prepared = false;
     line_image = 0;
+    forget_flash_half();
     clk_num = 0;
     wr_num = 0;
     fast_wire = false;

@@ -102,14 +102,13 @@ void reset_changed(bool level, uint64_t t)
 {
     reset_pin = level;
     if (!level) {
-        if (chip_absent)
+        if (chip_absent || !chip_enter_programming())
             return;
         listening = true;
         rx = 0;
         bit_count = 0;
         tx = 0xFF;
         chip_miso = true;
-        chip_enter_programming();
     } else if (listening) {
         if (bit_count & 31)
             ++board_counters.violations[violation_reset_mid];
@@ -278,6 +277,7 @@ void board_reset()
     trace_time = 0;
     board_counters = {};
     chip_set_fastest_writes(false);
+    chip_set_clock_sources(false, false);
     chip_reset(*find_part("ATmega103"));
 }
 
@@ -295,6 +295,13 @@ const part_info& board_part() { return chip_part(); }
 void board_set_access_ns(uint32_t ns) { access_ns = ns; }
 void board_set_target_khz(uint32_t khz) { set_min_level(khz); }
 void board_set_fastest_writes(bool fastest) { chip_set_fastest_writes(fastest); }
+void board_set_clock_sources(bool crystal, bool external_clock)
+{
+    chip_set_clock_sources(crystal, external_clock);
+}
+void board_restore_factory_fuses() { chip_restore_factory_fuses(); }
+const char* board_chip_refusal() { return chip_refusal(); }
+const char* board_chip_cutoff() { return chip_cutoff_reason(); }
 
 void board_fault_no_chip(bool absent) { chip_absent = absent; }
 void board_fault_signature(const uint8_t signature[3]) { chip_set_signature(signature); }

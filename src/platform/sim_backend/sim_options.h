@@ -29,6 +29,9 @@ struct sim_options {
     bool fastest_writes = false;
     bool miss_short_levels = false;
     bool realtime = false;
+    bool crystal = false;          // --crystal
+    bool external_clock = false;   // --external-clock
+    bool hv_rescue = false;        // --hv-rescue
 };
 
 enum options_outcome { options_run, options_help, options_list_parts, options_bad };

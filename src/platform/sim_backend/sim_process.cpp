@@ -64,6 +64,9 @@ void set_up_board()
     }
     if (loaded != board_file_loaded)
         board_select_part(options.part.empty() ? "ATmega103" : options.part.c_str());
+    board_set_clock_sources(options.crystal, options.external_clock);
+    if (options.hv_rescue)
+        board_restore_factory_fuses();
 
     board_fault_no_chip(options.no_chip);
     if (options.wrong_signature)
