@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         block_case{"a_skipped_word_with_a_zero_byte_is_not_begin",
                    std::string("Begin\0x -Erase Begin -Cf End", 28), {"-Cf"}},
         block_case{"at_most_100_tokens", "Begin " + words(0, 120) + " End", word_list(0, 100)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct stop_case {
     const char* name;
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("Begin -CFG avr.cfg\0junk End", 27), "Command file token holds a zero byte"},
         stop_case{"a_token_of_80_characters", "Begin -Ff " + std::string(80, 'f') + " End",
                   "Command file token longer than 79 characters"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(read_command_file, needs_exactly_one_argument)
 {

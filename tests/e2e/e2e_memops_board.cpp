@@ -15,7 +15,8 @@ namespace {
 uint32_t crc32_of(const std::string& bytes)
 {
     uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
         crc ^= byte;
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       silent_chip{"no_board_miso_high", {0xFF, 0xFF, 0xFF}},
                       silent_chip{"echo_in_r1", {0x53, 0x00, 0x00}},
                       silent_chip{"echo_in_r2", {0x00, 0x53, 0x00}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // A chip that would echo in r4: each attempt (told apart by the waits before it) answers 0x53
 // only during the fourth byte, which is never sent without an echo in r3.
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"flash_low", [] { return read_flash_byte(0, 0xFFFF); }, {0x20, 0xFF, 0xFF, 0x00}},
         read_case{"eeprom", [] { return read_eeprom_byte(0x01FE); }, {0xA0, 0x01, 0xFE, 0x00}},
         read_case{"signature_2", [] { return read_signature_byte(2); }, {0x30, 0x00, 0x02, 0x00}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct load_case {
     const char* name;
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         load_case{"size_1_masks_0xff", 1, 1, 0x00FF, {0x48, 0x00, 0x7F, 0x5A}},
         load_case{"size_256_full_address", 256, 0, 0x0123, {0x40, 0x01, 0x23, 0x5A}},
         load_case{"size_128_full_address", 128, 1, 0xFFFF, {0x48, 0xFF, 0xFF, 0x5A}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct poll_case {
     const char* name;
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                       poll_case{"7f_waits_20_units", 0x7F, 1, 4},
                       poll_case{"80_waits_20_units", 0x80, 3, 4},
                       poll_case{"ff_matching_later_is_taken_then", 0xFF, 6, 7}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // The read-back that confirms a lookalike byte must be the one taken at 20 units: a match
 // before and a mismatch there is no proof.
@@ -364,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
                       page_case{"p2", 2, 0x1FF, 0x00, 0xFF},
                       page_case{"not_a_power_of_two", 96, 0x1FF, 0x00, 0x80},
                       page_case{"larger_than_256", 512, 0x3FF, 0x01, 0x80}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(read_lock_fuse, shows_each_bit_under_its_name)
 {
@@ -442,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Key -BF1: command byte \"LOCK0\" is not a hexadecimal number"},
         bad_command{"write_missing", {"-WF1"}, true, "Key -WF1 needs"},
         bad_command{"read_missing", {"-AF0"}, false, "Key -AF0 needs"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // The forms a lock/fuse key's tokens take: a data byte after a write's command, a command of
 // two bytes for a read. Anything else keeps the instruction and the line of a plain command.

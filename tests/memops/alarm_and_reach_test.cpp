@@ -13,7 +13,7 @@ namespace {
 
 TEST(count_error, shows_the_count_and_sounds_two_unscaled_rounds_of_silence_and_tone)
 {
-    for (uint16_t factor : {1, 10}) {
+    for (uint16_t factor : {uint16_t{1}, uint16_t{10}}) {
         SCOPED_TRACE(factor);
         start_pass(8192, 512);
         wr_num = factor;
