@@ -86,7 +86,7 @@ std::vector<run_case> cases()
         {"eeprom_alone", "ATmega48", {"-CFG avr.cfg -Fe e.bin -Ve"}, {{"e.bin", eeprom_256}}},
         {"verify_other_files_with_differences", "ATmega48",
          {"-CFG avr.cfg -Vfo other.bin -Veo other-e.bin"},
-         {{"other.bin", random_bytes(1500, 16)}, {"other-e.bin", random_bytes(300, 17)}}, true},
+         {{"other.bin", random_bytes(1500, 16)}, {"other-e.bin", random_bytes(200, 17)}}, true},
         {"verify_a_dump_of_the_same_run", "AT90S2313",
          {"-CFG avr.cfg -Sbf same.bin -Sbe same-e.bin -Vfo same.bin -Veo same-e.bin"}, {}, true},
         {"lock_fuse_read_write_read", "AT90S2313",
