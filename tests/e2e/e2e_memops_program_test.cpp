@@ -155,7 +155,7 @@ TEST(e2e_memops_program, bits_that_will_not_program_stop_byte_writes_and_fail_th
 
 TEST(e2e_memops_program, a_chip_with_more_flash_than_131072_bytes_keeps_its_eeprom_passes)
 {
-    std::string eeprom = random_bytes(4096, 16), image = temp_path("big.eep"), saved = temp_path("big-saved.eep");
+    std::string eeprom = random_bytes(4096, 16), image = temp_path("big.eep"), saved = temp_path("big-saved-e.bin");
     write_file(image, eeprom);
     sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Fe " + image, "-Ve", "-Sae " + saved},
                             .options = {"--part", "ATmega2560"}});
@@ -182,7 +182,7 @@ TEST(e2e_memops_program, a_database_record_with_no_flash_and_no_eeprom_programs_
 {
     std::string db = temp_path("empty-sizes.cfg");
     write_file(db, "1e 93 07 ATmega8 0 0 64\n");
-    std::string image = temp_path("nothing.bin"), dump = temp_path("nothing.eep");
+    std::string image = temp_path("nothing.bin"), dump = temp_path("nothing-e.bin");
     write_file(image, random_bytes(100, 17));
     sim_result r = run_sim({.keys = {"-CFG " + db, "-Ff " + image, "-Sbe " + dump, "-Ce"},
                             .options = {"--part", "ATmega8"}});
