@@ -150,7 +150,7 @@ TEST(e2e_memops_verify, differences_are_counted_with_the_alarm_and_end_a_complet
     eeprom[0x10] = static_cast<char>(eeprom[0x10] ^ 0xFF);
     eeprom[0x11] = static_cast<char>(eeprom[0x11] ^ 0x01);
     eeprom[0x1FF] = static_cast<char>(eeprom[0x1FF] ^ 0x80);
-    std::string flash_file = temp_path("differs.bin"), eeprom_file = temp_path("differs.eep");
+    std::string flash_file = temp_path("differs.bin"), eeprom_file = temp_path("differs-e.bin");
     std::string programmed = temp_path("programmed.bin"), saved = temp_path("saved-after.bin");
     write_file(flash_file, flash);
     write_file(eeprom_file, eeprom);

@@ -81,7 +81,7 @@ TEST(e2e_memops_program, short_files_in_pages_and_in_byte_mode_program_their_byt
 TEST(e2e_memops_program, eeprom_alone_is_programmed_after_the_enable_and_an_empty_file_writes_nothing)
 {
     std::string board = new_board("eeprom-alone", "ATmega8");
-    std::string eeprom = random_bytes(100, 14), image = temp_path("alone.eep"), empty = temp_path("empty.eep");
+    std::string eeprom = random_bytes(100, 14), image = temp_path("alone-e.bin"), empty = temp_path("empty-e.bin");
     write_file(image, eeprom);
     write_file(empty, "");
 
@@ -109,11 +109,12 @@ TEST(e2e_memops_program, a_missing_eeprom_file_stops_the_run_after_the_flash_is_
     std::string board = new_board("missing-eep", "ATmega16");
     std::string flash = random_bytes(2000, 15), image = temp_path("missing.bin");
     write_file(image, flash);
-    sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Ff " + image,
-                                     "-Fe " + temp_path("no-such.eep"), "-Vf"},
+    std::string absent = temp_path("no-such.eep");
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Ff " + image, "-Fe " + absent, "-Vf"},
                             .options = {"--part", "ATmega16", "--board", board}});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.out, "   2000 bytes\nError: Opening data file\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "   2000 bytes\nError: Opening data file " + absent + ": No such file or directory\n"))
+        << r.out;
     EXPECT_FALSE(contains(r.out, "Verify flash"));
     EXPECT_TRUE(read_board(board).flash.substr(0, 2000) == flash);
 }
@@ -155,7 +156,7 @@ TEST(e2e_memops_program, bits_that_will_not_program_stop_byte_writes_and_fail_th
 
 TEST(e2e_memops_program, a_chip_with_more_flash_than_131072_bytes_keeps_its_eeprom_passes)
 {
-    std::string eeprom = random_bytes(4096, 16), image = temp_path("big.eep"), saved = temp_path("big-saved-e.bin");
+    std::string eeprom = random_bytes(4096, 16), image = temp_path("big-e.bin"), saved = temp_path("big-saved-e.bin");
     write_file(image, eeprom);
     sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Fe " + image, "-Ve", "-Sae " + saved},
                             .options = {"--part", "ATmega2560"}});

@@ -35,7 +35,7 @@ TEST(sim_examples, program_dump_lock_and_identify_run_as_documented)
 {
     const std::string source = KESTREL_SOURCE_DIR;
     const std::string flash = read_file(source + "/examples/blink.bin");
-    const std::string eeprom = read_file(source + "/examples/settings.eep");
+    const std::string eeprom = read_file(source + "/examples/settings.bin");
     ASSERT_FALSE(flash.empty());
     ASSERT_FALSE(eeprom.empty());
 
@@ -44,7 +44,7 @@ TEST(sim_examples, program_dump_lock_and_identify_run_as_documented)
     EXPECT_TRUE(contains(program.out, "Check flash   131072 bytes OK!")) << program.out;
     EXPECT_TRUE(contains(program.out, "Check EEPROM     4096 bytes OK!"));
     EXPECT_TRUE(contains(program.out, "Verify flash from examples/blink.bin      64 bytes OK!"));
-    EXPECT_TRUE(contains(program.out, "Verify EEPROM from examples/settings.eep      36 bytes OK!"));
+    EXPECT_TRUE(contains(program.out, "Verify EEPROM from examples/settings.bin      36 bytes OK!"));
     EXPECT_TRUE(contains(program.err, "; protocol violations: none\n")) << program.err;
     const std::string after = read_file(tree() + "/build/flash-after.bin");
     ASSERT_EQ(after.size(), 131072u);

@@ -13,6 +13,7 @@
 #include "chipdb/identify.h"
 #include "command/command_file.h"
 #include "isp/port.h"
+#include "memops/pass_images.h"
 #include "memops/passes.h"
 #include "platform/recorder/recorder.h"
 #include "run/fatal_stop.h"
@@ -35,6 +36,7 @@ void reset_run_state()
     dump_file = nullptr;
     image_file = nullptr;
     verify_differences_found = false;
+    forget_pass_images();
     recorder_reset();
 }
 
