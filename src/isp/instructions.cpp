@@ -226,3 +226,8 @@ void write_lock_fuse(int key_position)
     send_instruction(0xAC, command, 0x00, 0x00);
     wait_units(lock_fuse_write_units);
 }
+
+void check_lock_fuse_command(int key_position)
+{
+    lock_fuse_command(key_position);
+}

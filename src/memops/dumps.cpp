@@ -5,7 +5,6 @@
 #include "memops/pass_common.h"
 #include "memops/passes.h"
 #include "platform/console.h"
-#include "run/fatal_stop.h"
 
 namespace {
 
@@ -14,7 +13,7 @@ void open_dump(const char* file_name)
     console_print("\n");
     dump_file = create_dump_file(file_name);
     if (dump_file == nullptr)
-        fatal_stop("Cannot open file!");
+        stop_on_file_error("Cannot open file!", file_name);
 }
 
 // Each progress line comes after the byte at its address has gone to the file's writer, which

@@ -99,19 +99,18 @@ TEST(fault_matrix, a_dump_target_that_cannot_be_created_stops_before_any_chip_re
             stop_case c;
             c.name = std::string(key) + ", " + target.what;
             c.block = "-CFG $DB " + std::string(key) + " " + target.name;
-            c.message = "Cannot open file!";
+            c.message = std::string("Cannot open file! ") + target.name + ": " + target.reason;
             c.unprivileged = target.unprivileged;
             expect_stop(c);
         }
 }
 
-TEST(fault_matrix, a_missing_eeprom_file_stops_after_the_flash_is_programmed)
+TEST(fault_matrix, a_missing_eeprom_file_stops_before_the_chip_is_erased)
 {
     stop_case c;
     c.name = "-Ff and a missing -Fe";
     c.block = "-CFG $DB -Erase -Ff $U/image.bin -Fe $U/absent.bin -Vf";
     c.message = "Opening data file $U/absent.bin: No such file or directory";
-    c.writes_chip = true;
     expect_stop(c);
 }
 
@@ -119,14 +118,14 @@ TEST(fault_matrix, a_dump_finished_before_a_later_stop_is_whole)
 {
     const case_directory where = make_case_directory("dump-then-stop");
     const auto before = snapshot(where.user);
+    // An EEPROM byte whose bits all stay 1 stops the run only when it is written, long after
+    // the dumps.
     sim_job job =
-        case_job(where, "-CFG $DB -Sbf $U/old.bin -Sbe $U/folder/eeprom-before.bin -Erase -Ff $U/absent.bin");
-    job.options = {"--part", "ATmega16"};
+        case_job(where, "-CFG $DB -Sbf $U/old.bin -Sbe $U/folder/eeprom-before.bin -Erase -Fe $U/eeprom.bin");
+    job.options = {"--part", "ATmega16", "--stuck-eeprom", "5:ff"};
     const sim_result run = run_sim(job);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(contains(run.out, "\nError: Opening code file " + where.user +
-                                      "/absent.bin: No such file or directory\nPress Enter for HELP"))
-        << run.out;
+    EXPECT_TRUE(contains(run.out, "\nError: Write EEPROM abort!\nPress Enter for HELP")) << run.out;
     EXPECT_EQ(release_fault(run), "");
     // The chip starts erased: both dumps hold every byte of it, the earlier file is replaced
     // whole and keeps its mode.
