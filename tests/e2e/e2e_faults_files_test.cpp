@@ -139,8 +139,8 @@ TEST(fault_matrix, a_dump_finished_before_a_later_stop_is_whole)
 TEST(fault_matrix, a_command_file_that_cannot_be_opened_stops_before_the_port_is_touched)
 {
     const unusable_name names[] = {
-        {"missing", "$U/absent.cmd", false},
-        {"unreadable to the user", "$U/unreadable.bin", true},
+        {"missing", "$U/absent.cmd", false, "No such file or directory"},
+        {"unreadable to the user", "$U/unreadable.bin", true, "Permission denied"},
     };
     for (const unusable_name& file : names) {
         SCOPED_TRACE(file.what);

@@ -11,17 +11,6 @@
 
 namespace {
 
-// A board file holding a chip of this part with random memories.
-std::string filled_board(const std::string& name, const std::string& part, board_image& image)
-{
-    std::string board = new_board(name, part);
-    image = read_board(board);
-    image.flash = random_bytes(image.flash.size(), 21);
-    image.eeprom = random_bytes(image.eeprom.size(), 22);
-    write_board(board, image);
-    return board;
-}
-
 TEST(e2e_memops_dump, dumps_hold_the_chip_byte_for_byte_with_a_progress_line_every_512)
 {
     for (const char* part : {"ATmega8", "ATmega103"}) {
