@@ -40,8 +40,8 @@ struct run_case {
 // FNV-1a, 64 bits: a digest that needs no library and is the same on every machine.
 uint64_t digest(const std::string& bytes, uint64_t hash = 0xcbf29ce484222325ull)
 {
-    for (unsigned char c : bytes) {
-        hash ^= c;
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ull;
     }
     return hash;
