@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "e2e_sim_runner.h"
 #include "support/run_state.h"
@@ -25,10 +27,9 @@ std::string tree()
     return top;
 }
 
-sim_result example(const std::string& name)
+sim_result example(const std::string& name, const std::vector<std::string>& options = {"--board", "build/demo.board"})
 {
-    return run_sim({.options = {"--board", "build/demo.board"}, .command_file = "examples/" + name + ".cmd",
-                    .directory = tree()});
+    return run_sim({.options = options, .command_file = "examples/" + name + ".cmd", .directory = tree()});
 }
 
 TEST(sim_examples, program_dump_lock_and_identify_run_as_documented)
@@ -68,6 +69,26 @@ TEST(sim_examples, program_dump_lock_and_identify_run_as_documented)
     // Programming again erases the lock bits away.
     sim_result again = example("program");
     EXPECT_EQ(again.status, 0) << again.out;
+}
+
+TEST(sim_examples, the_toolchains_hex_eep_and_elf_files_program_the_same_chip)
+{
+    const std::vector<std::string> on_328p = {"--part", "ATmega328P", "--board", "build/demo-328p.board"};
+    std::vector<std::string> boards;
+    for (const char* name : {"program-hex", "program-elf"}) {
+        SCOPED_TRACE(name);
+        std::remove((tree() + "/build/demo-328p.board").c_str());
+        const std::string file = std::string("examples/firmware.") + (name == std::string("program-hex") ? "hex" : "elf");
+        const std::string eeprom = std::string("examples/firmware.") + (name == std::string("program-hex") ? "eep" : "elf");
+        sim_result run = example(name, on_328p);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        // 326 bytes of code and 10 of initial data; 19 bytes of EEPROM.
+        EXPECT_TRUE(contains(run.out, "Verify flash from " + file + "     336 bytes OK!")) << run.out;
+        EXPECT_TRUE(contains(run.out, "Verify EEPROM from " + eeprom + "      19 bytes OK!")) << run.out;
+        EXPECT_TRUE(contains(run.err, "; protocol violations: none\n")) << run.err;
+        boards.push_back(read_file(tree() + "/build/demo-328p.board"));
+    }
+    EXPECT_TRUE(boards[0] == boards[1]);
 }
 
 }  // namespace
