@@ -93,8 +93,9 @@ void check_raw_file(FILE* file, const char* name, const memory_description& memo
 }
 
 // Who reads a file: the run's check, which holds every file to the rules of an image that
-// fits its memory, or a pass, for a file the run wrote itself after its check (a dump): that
-// is read as the pass has always read its file, a raw one streamed up to the memory's size.
+// fits its memory, or a pass, for a file the check left to it (one that a dump of the run
+// writes, a pipe): that is read as a pass has always read its file, a raw one streamed up to
+// the memory's size.
 enum class reader { check, pass };
 
 // Reads name and remembers it as checked. Returns the raw file at its start for a pass;
