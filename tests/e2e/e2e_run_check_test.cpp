@@ -10,6 +10,7 @@
 
 #include "e2e_faults_harness.h"
 #include "e2e_memops_board.h"
+#include "memops/pass_common.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct slip {
     const char* part;
     std::vector<std::string> keys;   // $T stands for the test's folder
     std::string message;             // after "Error: ", with $T
+    std::string database = shipped_db();
 };
 
 std::string with_folder(std::string text)
@@ -38,6 +40,8 @@ TEST(run_check, a_slip_anywhere_in_the_job_stops_it_before_the_chip_is_erased_or
     // objcopy -O binary without -R .eeprom: the flash, zeros up to 0x810000, the EEPROM.
     write_file(with_folder("$T/whole.bin"),
                random_bytes(3000, 35) + std::string(0x810000 - 3000, '\0') + random_bytes(19, 36));
+    const std::string huge = temp_path("huge-flash.cfg");
+    write_file(huge, "1e 98 01 ATmega2560 16777216 4096 256\n");
     const slip slips[] = {
         {"a typo in the name of -Ff", "ATmega16", {"-Erase -Ff $T/firmwre.bin -Vf"},
          "Opening code file $T/firmwre.bin: No such file or directory"},
@@ -58,8 +62,11 @@ TEST(run_check, a_slip_anywhere_in_the_job_stops_it_before_the_chip_is_erased_or
          "Cannot open file! $T/absent/after.bin: No such file or directory"},
         {"a dump named as an ELF file", "ATmega16", {"-Sbf $T/before.elf -Erase -Ff $T/fw.bin"},
          "Key -Sbf: a dump cannot be an ELF file ($T/before.elf): name it .hex, .srec or .bin"},
+        // A record whose flash no instruction set reaches, whatever the reach is.
         {"a flash beyond the instructions' reach", "ATmega2560", {"-Erase -Ff $T/fw.bin"},
-         "Flash of 262144 bytes is beyond the 131072 bytes the instructions can address"},
+         "Flash of 16777216 bytes is beyond the " + std::to_string(flash_reach) +
+             " bytes the instructions can address",
+         huge},
         {"a lock/fuse write with no hexadecimal command", "ATmega16", {"-Erase -Ff $T/fw.bin -WF0 zz"},
          "Key -WF0: command byte \"zz\" is not a hexadecimal number"},
     };
@@ -68,7 +75,7 @@ TEST(run_check, a_slip_anywhere_in_the_job_stops_it_before_the_chip_is_erased_or
         board_image chip;
         const std::string board = filled_board("slip", s.part, chip);
         sim_job job{.options = {"--part", s.part, "--board", board}};
-        job.keys = {"-CFG " + shipped_db()};
+        job.keys = {"-CFG " + s.database};
         for (const std::string& key : s.keys)
             job.keys.push_back(with_folder(key));
         const sim_result r = run_sim(job);
