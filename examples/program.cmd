@@ -1,5 +1,5 @@
 Program and verify: erases the chip, checks that it reads as erased, programs the flash
-from examples/blink.bin and the EEPROM from examples/settings.eep, verifies both and
+from examples/blink.bin and the EEPROM from examples/settings.bin, verifies both and
 saves what the chip holds afterwards into build/. For the default part of kestrel-sim
 (ATmega103); run it from the top of the source tree:
 
@@ -13,7 +13,7 @@ Begin
 -Cf
 -Ce
 -Ff  examples/blink.bin
--Fe  examples/settings.eep
+-Fe  examples/settings.bin
 -Vf
 -Ve
 -Saf build/flash-after.bin

@@ -350,3 +350,8 @@ uint8_t send_read(uint8_t b1, uint8_t b2, uint8_t b3)
     exchange_byte(b3, false);
     return exchange_byte(0x00, true);
 }
+
+void check_lock_fuse_command(int key_position)
+{
+    lock_fuse_command(key_position);
+}

@@ -41,3 +41,6 @@ void write_lock_fuse(int key_position);
 // byte shifted in while the fourth byte (0x00) goes out.
 void send_command(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
 uint8_t send_read(uint8_t b1, uint8_t b2, uint8_t b3);
+// Stops the run, as the lock/fuse key at key_position itself would, when its command byte is
+// missing or no hexadecimal number; sends nothing.
+void check_lock_fuse_command(int key_position);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -23,6 +24,15 @@ namespace {
 // must never replace.
 std::string temp_path;
 std::string target_path;
+
+// What a dump of a name replaces and how: the path the rename puts it at, the file it
+// replaces (when it exists), and whether it is written in place instead.
+struct dump_target {
+    std::string path;
+    bool exists = false;
+    struct stat existing = {};
+    bool in_place = false;
+};
 
 // What fopen "wb" gives a new file.
 mode_t new_file_mode()
@@ -73,55 +83,99 @@ bool dangling_link_target(const std::string& name, std::string* target)
     return false;
 }
 
+// Where a dump of name goes and what it replaces. False, with errno saying why, when the name
+// cannot take a dump: it is a directory, or an existing file the user may not write.
+bool find_dump_target(const char* name, dump_target* target)
+{
+    target->path = name;
+    target->exists = stat(name, &target->existing) == 0;
+    target->in_place = false;
+    if (!target->exists) {
+        std::string link_target;
+        if (dangling_link_target(name, &link_target))
+            target->path = link_target;
+        return true;
+    }
+    if (S_ISDIR(target->existing.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    // A read-only file must not be replaced behind its owner's back by the rename.
+    if (access(name, W_OK) != 0)
+        return false;
+    // A device or a pipe (/dev/null, a FIFO) is written in place, as fopen does: a rename
+    // would replace the device node itself.
+    if (!S_ISREG(target->existing.st_mode)) {
+        target->in_place = true;
+        return true;
+    }
+    // Through a symbolic link the rename replaces the file it points to, not the link.
+    char resolved[PATH_MAX];
+    if (realpath(name, resolved) == nullptr)
+        return false;
+    target->path = resolved;
+    return true;
+}
+
+// A new temporary file beside the target, its path in *pattern; -1 (errno set) when the
+// directory takes no new file.
+int make_temp_beside(const dump_target& target, std::string* pattern)
+{
+    size_t slash = target.path.rfind('/');
+    size_t base = slash == std::string::npos ? 0 : slash + 1;
+    *pattern = target.path.substr(0, base) + "." + target.path.substr(base) + ".XXXXXX";
+    return mkstemp(pattern->data());
+}
+
 }  // namespace
 
 FILE* create_dump_file(const char* name)
 {
     temp_path.clear();
-    target_path = name;
+    dump_target target;
+    if (!find_dump_target(name, &target))
+        return nullptr;
+    target_path = target.path;
+    if (target.in_place)
+        return open_file(name, "wb");
 
-    struct stat existing;
-    bool exists = stat(name, &existing) == 0;
-    if (exists) {
-        // A read-only file must not be replaced behind its owner's back by the rename.
-        if (S_ISDIR(existing.st_mode) || access(name, W_OK) != 0)
-            return nullptr;
-        // A device or a pipe (/dev/null, a FIFO) is written in place, as fopen does: a rename
-        // would replace the device node itself.
-        if (!S_ISREG(existing.st_mode))
-            return open_file(name, "wb");
-        // Through a symbolic link the rename replaces the file it points to, not the link.
-        char resolved[PATH_MAX];
-        if (realpath(name, resolved) == nullptr)
-            return nullptr;
-        target_path = resolved;
-    } else {
-        std::string link_target;
-        if (dangling_link_target(name, &link_target))
-            target_path = link_target;
-    }
-
-    size_t slash = target_path.rfind('/');
-    size_t base = slash == std::string::npos ? 0 : slash + 1;
-    std::string pattern = target_path.substr(0, base) + "." + target_path.substr(base) + ".XXXXXX";
-    int fd = mkstemp(pattern.data());
+    std::string pattern;
+    int fd = make_temp_beside(target, &pattern);
     if (fd < 0)
         return nullptr;
     // The replaced file keeps its owner and its mode, as it would when emptied and rewritten.
     // Only root may hand a file to another owner (the tool often runs as root for the port);
     // anyone else already owns the file or keeps the new one as their own.
-    if (exists && fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+    if (target.exists && fchown(fd, target.existing.st_uid, target.existing.st_gid) != 0) {
     }
-    mode_t mode = exists ? existing.st_mode & 07777 : new_file_mode();
+    mode_t mode = target.exists ? target.existing.st_mode & 07777 : new_file_mode();
     FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
+        int reason = errno;
         close(fd);
         unlink(pattern.c_str());
+        errno = reason;
         return nullptr;
     }
     temp_path = pattern;
     register_open_file(file, name, temp_path.c_str());
     return file;
+}
+
+bool dump_target_creatable(const char* name)
+{
+    dump_target target;
+    if (!find_dump_target(name, &target))
+        return false;
+    if (target.in_place)
+        return true;
+    std::string pattern;
+    int fd = make_temp_beside(target, &pattern);
+    if (fd < 0)
+        return false;
+    close(fd);
+    unlink(pattern.c_str());
+    return true;
 }
 
 void dump_write_failed(const char* name)

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 
-// Creates the dump for name, registered with the run's open files; nullptr when it cannot
-// be created: the name is a directory, an existing file is not writable, or its directory
-// takes no new file.
+// Creates the dump for name, registered with the run's open files; nullptr, with errno
+// saying why, when it cannot be created: the name is a directory, an existing file is not
+// writable, or its directory takes no new file.
 FILE* create_dump_file(const char* name);
+
+// Whether create_dump_file would succeed for name now, found out as it would be, by making
+// the temporary file, which is removed at once: no file is left behind and an existing file
+// is not touched. False with errno saying why.
+bool dump_target_creatable(const char* name);
 
 [[noreturn]] void dump_write_failed(const char* name);
 

@@ -1,10 +1,10 @@
 // The dump passes: the whole flash or EEPROM, byte for byte, into a memory image file.
 #include "memops/dump_file.h"
+#include "memops/image_writer.h"
 #include "memops/memory.h"
 #include "memops/pass_common.h"
 #include "memops/passes.h"
 #include "platform/console.h"
-#include "run/fatal_stop.h"
 
 namespace {
 
@@ -13,22 +13,25 @@ void open_dump(const char* file_name)
     console_print("\n");
     dump_file = create_dump_file(file_name);
     if (dump_file == nullptr)
-        fatal_stop("Cannot open file!");
+        stop_on_file_error("Cannot open file!", file_name);
 }
 
-// Each progress line comes after the byte at its address has gone into the file.
+// Each progress line comes after the byte at its address has gone to the file's writer, which
+// writes raw bytes, Intel HEX or S-records as the name asks.
 void save_memory(const memory_description& memory, const char* file_name)
 {
     require_in_reach(memory);
     open_dump(file_name);
     const uint32_t size = memory_size(memory);
+    image_writer writer = start_image_writer(dump_file, file_name, size);
     uint32_t counter = 0;
     for (; counter < size; ++counter) {
-        write_dump_byte(dump_file, file_name, read_memory_byte(memory, counter));
+        put_image_byte(&writer, read_memory_byte(memory, counter));
         if (is_progress_point(counter))
             show_progress(memory.save_label, file_name, counter);
     }
     show_progress(memory.save_label, file_name, counter);
+    finish_image_writer(&writer);
     commit_dump_file(dump_file, file_name);
 }
 

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "memops/pass_common.h"
 #include "run/open_files.h"
 
@@ -13,6 +15,7 @@ FILE* open_image_file(const char* name)
     struct stat status;
     if (file != nullptr && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
         close_file(file);
+        errno = EISDIR;
         return nullptr;
     }
     return file;

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 // Opens name for reading in binary mode, registered with the run's open files, after writing
-// out what a file of the same name still open from an earlier pass buffers. nullptr when it
-// cannot be opened or is a directory.
+// out what a file of the same name still open from an earlier pass buffers. nullptr, with
+// errno saying why, when it cannot be opened or is a directory.
 FILE* open_image_file(const char* name);
 
 [[noreturn]] void image_read_failed(const char* name);

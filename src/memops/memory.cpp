@@ -150,3 +150,14 @@ void finish_memory_writes(const memory_description& memory, uint32_t last_counte
     else if (!fast_wire || chip_record.size_Page != 0)
         write_flash_page_at(last_counter);
 }
+
+bool byte_waits_in_page_buffer(const memory_description& memory, uint32_t counter)
+{
+    return memory.kind == memory_kind::flash && chip_record.size_Page != 0 && !ends_page(counter);
+}
+
+bool in_same_page(const memory_description& memory, uint32_t a, uint32_t b)
+{
+    uint32_t page = chip_record.size_Page;
+    return memory.kind == memory_kind::flash && page != 0 && a / page == b / page;
+}

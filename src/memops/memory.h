@@ -54,3 +54,11 @@ bool load_flash_at(uint32_t counter, uint8_t byte);
 // Closes a programming pass whose last written byte is at last_counter: the flash writes the
 // page that holds it once more, with page mode or without; the EEPROM has nothing left to do.
 void finish_memory_writes(const memory_description& memory, uint32_t last_counter);
+
+// Whether write_memory_byte at counter left its byte in the chip's page buffer, still to be
+// written to the flash by a page write: a flash in page mode, and a byte that does not end its
+// page.
+bool byte_waits_in_page_buffer(const memory_description& memory, uint32_t counter);
+
+// Whether two byte addresses of the memory go into the same page of the page buffer.
+bool in_same_page(const memory_description& memory, uint32_t a, uint32_t b);

@@ -1,4 +1,4 @@
-// The flash reach check and the stop on a failed file operation.
+// The flash reach check, the stop on a failed file operation and the difference line.
 #include "memops/pass_common.h"
 
 #include <cerrno>
@@ -6,6 +6,8 @@
 
 #include "chipdb/identify.h"
 #include "isp/instructions.h"
+#include "memops/memory.h"
+#include "platform/console.h"
 #include "run/fatal_stop.h"
 
 void require_flash_in_reach()
@@ -21,4 +23,12 @@ void stop_on_file_error(const char* what, const char* name)
 {
     const char* reason = errno != 0 ? std::strerror(errno) : "the system gave no reason";
     fatal_stop("%s %s: %s", what, name, reason);
+}
+
+void show_difference(const memory_description& memory, uint32_t counter, uint8_t file_byte,
+                     uint8_t chip_byte)
+{
+    if (memory.lists_differences)
+        console_print("\n Adress/file/chip %05lX: %02X %02X", static_cast<unsigned long>(counter),
+                      static_cast<unsigned>(file_byte), static_cast<unsigned>(chip_byte));
 }

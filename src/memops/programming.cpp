@@ -1,12 +1,14 @@
 // The programming passes: a memory image file into the flash ("-Ff") or the EEPROM ("-Fe").
 // Neither erases nor enables programming: the run has done both before this stage.
-#include "command/command_file.h"
 #include "memops/image_input.h"
 #include "memops/memory.h"
 #include "memops/pass_common.h"
+#include "memops/pass_files.h"
+#include "memops/pass_images.h"
 #include "memops/passes.h"
 #include "platform/console.h"
 #include "run/fatal_stop.h"
+#include "memops/sparse_passes.h"
 #include "run/open_files.h"
 
 namespace {
@@ -21,14 +23,16 @@ void close_image()
 // page write that byte completed). Bytes of the file beyond the memory are never read.
 void program_memory(const memory_description& memory)
 {
-    int position = find_key(memory.program_key);
-    if (position == key_absent)
+    const char* file_name = programming_file(memory);
+    if (file_name == nullptr)
         return;
-    const char* file_name = require_argument(position, 1);
     require_in_reach(memory);
-    image_file = open_image_file(file_name);
-    if (image_file == nullptr)
-        fatal_stop("%s", memory.program_open_failure);
+    const pass_image input = open_pass_image(memory, file_name, memory.program_open_failure);
+    if (input.image != nullptr) {
+        program_sparse_image(memory, file_name, *input.image);
+        return;
+    }
+    image_file = input.raw;
     console_print("\n");
 
     const uint32_t size = memory_size(memory);

@@ -1,42 +1,19 @@
 // The verification passes: the flash or EEPROM against a memory image file, and the alarm
 // that reports differing bytes. Both passes run in every run and pick their file from the
 // keys themselves.
-#include "command/command_file.h"
 #include "isp/instructions.h"
 #include "memops/image_input.h"
 #include "memops/memory.h"
 #include "memops/pass_common.h"
+#include "memops/pass_files.h"
+#include "memops/pass_images.h"
 #include "memops/passes.h"
+#include "memops/sparse_passes.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "run/fatal_stop.h"
 
 namespace {
-
-// The file of the memory's own verify key ("-Vfo", "-Veo") or else, with its key that reuses
-// the programmed file ("-Vf", "-Ve"), the file of its programming key ("-Ff", "-Fe"); nullptr
-// when there is none.
-const char* chosen_file(const memory_description& memory)
-{
-    int position = find_key(memory.verify_key);
-    if (position != key_absent)
-        return require_argument(position, 1);
-    if (find_key(memory.verify_programmed_key) == key_absent)
-        return nullptr;
-    position = find_key(memory.program_key);
-    if (position == key_absent)
-        return nullptr;
-    return require_argument(position, 1);
-}
-
-void open_verify_file(const char* file_name, const char* message)
-{
-    image_file = open_image_file(file_name);
-    if (image_file == nullptr)
-        fatal_stop("%s", message);
-    programming_enable_again();
-    console_print("\n");
-}
 
 void finish_verification(uint32_t differences)
 {
@@ -63,13 +40,20 @@ void alarm_wait(uint32_t ms)
 // its last byte, whose byte is dropped.
 void verify_memory(const memory_description& memory)
 {
-    const char* file_name = chosen_file(memory);
+    const char* file_name = verification_file(memory);
     if (file_name == nullptr) {
         console_print("%s", memory.no_verification);
         return;
     }
     require_in_reach(memory);
-    open_verify_file(file_name, memory.verify_open_failure);
+    const pass_image input = open_pass_image(memory, file_name, memory.verify_open_failure);
+    programming_enable_again();
+    console_print("\n");
+    if (input.image != nullptr) {
+        finish_verification(verify_sparse_image(memory, file_name, *input.image));
+        return;
+    }
+    image_file = input.raw;
 
     const uint32_t size = memory_size(memory);
     uint32_t differences = 0;
@@ -82,10 +66,7 @@ void verify_memory(const memory_description& memory)
         if (file_byte == EOF)
             break;
         if (chip_byte != file_byte) {
-            if (memory.lists_differences)
-                console_print("\n Adress/file/chip %05lX: %02X %02X",
-                              static_cast<unsigned long>(counter),
-                              static_cast<unsigned>(file_byte), static_cast<unsigned>(chip_byte));
+            show_difference(memory, counter, static_cast<uint8_t>(file_byte), chip_byte);
             ++differences;
         }
     }

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "run/fatal_stop.h"
 #include "run/open_files.h"
+#include "run/run_check.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ int run_sequence(int argc, char** argv)
     read_lock_fuse_if(key_id::bf0);
     read_lock_fuse_if(key_id::bf1);
     identify_chip();
+    check_run();
     save_flash_if(key_id::sbf);
     save_eeprom_if(key_id::sbe);
     if (key_present(key_id::erase)) {

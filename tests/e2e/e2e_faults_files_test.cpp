@@ -19,17 +19,18 @@ struct reading_key {
     const char* key;
     const char* block;   // %s is the file name
     const char* message;
+    bool names_file;     // the message goes on with the file's name and the system's reason
 };
 
 const reading_key reading_keys[] = {
-    {"-CFG", "-CFG %s", "Opening config file!"},
-    {"-Ff", "-CFG $DB -Ff %s", "Opening code file"},
-    {"-Fe", "-CFG $DB -Fe %s", "Opening data file"},
+    {"-CFG", "-CFG %s", "Opening config file!", false},
+    {"-Ff", "-CFG $DB -Ff %s", "Opening code file", true},
+    {"-Fe", "-CFG $DB -Fe %s", "Opening data file", true},
     // Verifying what was programmed: the programming pass meets the file first.
-    {"-Ff with -Vf", "-CFG $DB -Ff %s -Vf", "Opening code file"},
-    {"-Fe with -Ve", "-CFG $DB -Fe %s -Ve", "Opening data file"},
-    {"-Vfo", "-CFG $DB -Vfo %s", "Opening verify flash file"},
-    {"-Veo", "-CFG $DB -Veo %s", "Opening verify data file"},
+    {"-Ff with -Vf", "-CFG $DB -Ff %s -Vf", "Opening code file", true},
+    {"-Fe with -Ve", "-CFG $DB -Fe %s -Ve", "Opening data file", true},
+    {"-Vfo", "-CFG $DB -Vfo %s", "Opening verify flash file", true},
+    {"-Veo", "-CFG $DB -Veo %s", "Opening verify data file", true},
 };
 
 std::string with_name(const char* block, const std::string& name)
@@ -38,20 +39,22 @@ std::string with_name(const char* block, const std::string& name)
     return text.replace(text.find("%s"), 2, name);
 }
 
-// A file name the tool cannot use, and whether only a user without root's rights meets it.
+// A file name the tool cannot use, the system's reason, and whether only a user without
+// root's rights meets it.
 struct unusable_name {
     const char* what;
     const char* name;
     bool unprivileged;
+    const char* reason;
 };
 
 TEST(fault_matrix, a_file_that_cannot_be_opened_stops_its_key_before_the_chip_is_written)
 {
     const unusable_name names[] = {
-        {"missing", "$U/absent.bin", false},
-        {"in a missing directory", "$U/absent/image.bin", false},
-        {"a directory", "$U/folder", false},
-        {"unreadable to the user", "$U/unreadable.bin", true},
+        {"missing", "$U/absent.bin", false, "No such file or directory"},
+        {"in a missing directory", "$U/absent/image.bin", false, "No such file or directory"},
+        {"a directory", "$U/folder", false, "Is a directory"},
+        {"unreadable to the user", "$U/unreadable.bin", true, "Permission denied"},
     };
     for (const reading_key& key : reading_keys)
         for (const unusable_name& file : names) {
@@ -59,6 +62,8 @@ TEST(fault_matrix, a_file_that_cannot_be_opened_stops_its_key_before_the_chip_is
             c.name = std::string(key.key) + ", " + file.what;
             c.block = with_name(key.block, file.name);
             c.message = key.message;
+            if (key.names_file)
+                c.message += std::string(" ") + file.name + ": " + file.reason;
             c.unprivileged = file.unprivileged;
             expect_stop(c);
         }
@@ -83,30 +88,29 @@ TEST(fault_matrix, a_file_that_fails_while_it_is_read_stops_with_the_systems_rea
 TEST(fault_matrix, a_dump_target_that_cannot_be_created_stops_before_any_chip_read)
 {
     const unusable_name targets[] = {
-        {"a directory", "$U/folder", false},
-        {"in a missing directory", "$U/absent/dump.bin", false},
+        {"a directory", "$U/folder", false, "Is a directory"},
+        {"in a missing directory", "$U/absent/dump.bin", false, "No such file or directory"},
         // The directory is open to all: a rename would replace the read-only file.
-        {"a read-only file", "$U/readonly.bin", true},
-        {"a file in a read-only directory", "$U/closed/old.bin", true},
+        {"a read-only file", "$U/readonly.bin", true, "Permission denied"},
+        {"a file in a read-only directory", "$U/closed/old.bin", true, "Permission denied"},
     };
     for (const char* key : {"-Sbf", "-Sbe", "-Saf", "-Sae"})
         for (const unusable_name& target : targets) {
             stop_case c;
             c.name = std::string(key) + ", " + target.what;
             c.block = "-CFG $DB " + std::string(key) + " " + target.name;
-            c.message = "Cannot open file!";
+            c.message = std::string("Cannot open file! ") + target.name + ": " + target.reason;
             c.unprivileged = target.unprivileged;
             expect_stop(c);
         }
 }
 
-TEST(fault_matrix, a_missing_eeprom_file_stops_after_the_flash_is_programmed)
+TEST(fault_matrix, a_missing_eeprom_file_stops_before_the_chip_is_erased)
 {
     stop_case c;
     c.name = "-Ff and a missing -Fe";
     c.block = "-CFG $DB -Erase -Ff $U/image.bin -Fe $U/absent.bin -Vf";
-    c.message = "Opening data file";
-    c.writes_chip = true;
+    c.message = "Opening data file $U/absent.bin: No such file or directory";
     expect_stop(c);
 }
 
@@ -114,12 +118,14 @@ TEST(fault_matrix, a_dump_finished_before_a_later_stop_is_whole)
 {
     const case_directory where = make_case_directory("dump-then-stop");
     const auto before = snapshot(where.user);
+    // An EEPROM byte whose bits all stay 1 stops the run only when it is written, long after
+    // the dumps.
     sim_job job =
-        case_job(where, "-CFG $DB -Sbf $U/old.bin -Sbe $U/folder/eeprom-before.bin -Erase -Ff $U/absent.bin");
-    job.options = {"--part", "ATmega16"};
+        case_job(where, "-CFG $DB -Sbf $U/old.bin -Sbe $U/folder/eeprom-before.bin -Erase -Fe $U/eeprom.bin");
+    job.options = {"--part", "ATmega16", "--stuck-eeprom", "5:ff"};
     const sim_result run = run_sim(job);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(contains(run.out, "\nError: Opening code file\nPress Enter for HELP")) << run.out;
+    EXPECT_TRUE(contains(run.out, "\nError: Write EEPROM abort!\nPress Enter for HELP")) << run.out;
     EXPECT_EQ(release_fault(run), "");
     // The chip starts erased: both dumps hold every byte of it, the earlier file is replaced
     // whole and keeps its mode.
@@ -133,8 +139,8 @@ TEST(fault_matrix, a_dump_finished_before_a_later_stop_is_whole)
 TEST(fault_matrix, a_command_file_that_cannot_be_opened_stops_before_the_port_is_touched)
 {
     const unusable_name names[] = {
-        {"missing", "$U/absent.cmd", false},
-        {"unreadable to the user", "$U/unreadable.bin", true},
+        {"missing", "$U/absent.cmd", false, "No such file or directory"},
+        {"unreadable to the user", "$U/unreadable.bin", true, "Permission denied"},
     };
     for (const unusable_name& file : names) {
         SCOPED_TRACE(file.what);

@@ -35,6 +35,16 @@ std::string new_board(const std::string& name, const std::string& part)
     return path;
 }
 
+std::string filled_board(const std::string& name, const std::string& part, board_image& image)
+{
+    std::string board = new_board(name, part);
+    image = read_board(board);
+    image.flash = random_bytes(image.flash.size(), 21);
+    image.eeprom = random_bytes(image.eeprom.size(), 22);
+    write_board(board, image);
+    return board;
+}
+
 board_image read_board(const std::string& path)
 {
     std::string text = read_file(path);

@@ -19,6 +19,9 @@ struct board_image {
 // A new board file holding an erased chip of this part (made by a run that only identifies
 // it); its path.
 std::string new_board(const std::string& name, const std::string& part);
+// A new board file holding a chip of this part whose flash and EEPROM hold random bytes, which
+// *image is given; its path.
+std::string filled_board(const std::string& name, const std::string& part, board_image& image);
 board_image read_board(const std::string& path);
 // Writes the image back with a fresh checksum.
 void write_board(const std::string& path, const board_image& image);

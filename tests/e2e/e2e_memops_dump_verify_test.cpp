@@ -2,6 +2,7 @@
 // file: what the files hold, what the console shows and the exit status.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,17 +10,6 @@
 #include "support/run_state.h"
 
 namespace {
-
-// A board file holding a chip of this part with random memories.
-std::string filled_board(const std::string& name, const std::string& part, board_image& image)
-{
-    std::string board = new_board(name, part);
-    image = read_board(board);
-    image.flash = random_bytes(image.flash.size(), 21);
-    image.eeprom = random_bytes(image.eeprom.size(), 22);
-    write_board(board, image);
-    return board;
-}
 
 TEST(e2e_memops_dump, dumps_hold_the_chip_byte_for_byte_with_a_progress_line_every_512)
 {
@@ -72,11 +62,14 @@ TEST(e2e_memops_dump, a_dump_named_again_later_in_the_run_is_seen_whole_and_repl
 
 TEST(e2e_memops_dump, a_dump_that_cannot_be_written_stops_the_run)
 {
+    // A target that cannot be created is found before the dump's own line begins.
     std::string directory = temp_path("");
-    for (const std::string& name : {directory, directory + "/missing/dump.bin"}) {
+    const std::pair<std::string, std::string> targets[] = {
+        {directory, "Is a directory"}, {directory + "/missing/dump.bin", "No such file or directory"}};
+    for (const auto& [name, reason] : targets) {
         sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Sbf " + name, "-Erase"}});
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(contains(r.out, "PAGE: 256\n\nError: Cannot open file!\n")) << r.out;
+        EXPECT_TRUE(contains(r.out, "PAGE: 256\nError: Cannot open file! " + name + ": " + reason + "\n")) << r.out;
         EXPECT_FALSE(contains(r.err, "erase")) << r.err;
     }
     sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Sbe /dev/full", "-Erase"}});
@@ -119,19 +112,30 @@ TEST(e2e_memops_verify, files_equal_shorter_longer_and_empty_verify_clean_with_s
         std::string flash_file;
         unsigned compared;
     };
+    // A file longer than the flash verifies clean only when all it holds past the flash is
+    // 0xFF padding, with a note; anything else past the end stops the run (below).
+    std::string image = temp_path("verify.bin");
     const length_case cases[] = {
         {chip.flash, 8192},
         {chip.flash.substr(0, 1000), 1000},
-        {chip.flash + "tail beyond the flash", 8192},
+        {chip.flash + std::string(300, '\xff'), 8192},
         {"", 0},
     };
-    for (const length_case& c : cases) {
+    const std::string line_before[] = {
+        "PAGE: 64\n",
+        "PAGE: 64\n",
+        "PAGE: 64\nNote: " + image + " holds 8492 bytes; the 300 past the 8192 bytes of flash are all "
+        "0xFF and are left out\n",
+        "PAGE: 64\nWarning: " + image + " is empty\n",
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const length_case& c = cases[i];
         SCOPED_TRACE(c.compared);
-        std::string image = temp_path("verify.bin");
         write_file(image, c.flash_file);
         sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Vfo " + image},
                                 .options = {"--part", "ATmega8", "--board", board}});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, line_before[i] + "\rProgramming enable:")) << r.out;
         char last[120];
         std::snprintf(last, sizeof last, " %7u bytes OK!\nNot EEPROM verify", c.compared);
         EXPECT_TRUE(contains(r.out, last)) << r.out;
@@ -150,7 +154,7 @@ TEST(e2e_memops_verify, differences_are_counted_with_the_alarm_and_end_a_complet
     eeprom[0x10] = static_cast<char>(eeprom[0x10] ^ 0xFF);
     eeprom[0x11] = static_cast<char>(eeprom[0x11] ^ 0x01);
     eeprom[0x1FF] = static_cast<char>(eeprom[0x1FF] ^ 0x80);
-    std::string flash_file = temp_path("differs.bin"), eeprom_file = temp_path("differs.eep");
+    std::string flash_file = temp_path("differs.bin"), eeprom_file = temp_path("differs-e.bin");
     std::string programmed = temp_path("programmed.bin"), saved = temp_path("saved-after.bin");
     write_file(flash_file, flash);
     write_file(eeprom_file, eeprom);

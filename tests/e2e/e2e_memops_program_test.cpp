@@ -81,7 +81,7 @@ TEST(e2e_memops_program, short_files_in_pages_and_in_byte_mode_program_their_byt
 TEST(e2e_memops_program, eeprom_alone_is_programmed_after_the_enable_and_an_empty_file_writes_nothing)
 {
     std::string board = new_board("eeprom-alone", "ATmega8");
-    std::string eeprom = random_bytes(100, 14), image = temp_path("alone.eep"), empty = temp_path("empty.eep");
+    std::string eeprom = random_bytes(100, 14), image = temp_path("alone-e.bin"), empty = temp_path("empty-e.bin");
     write_file(image, eeprom);
     write_file(empty, "");
 
@@ -98,24 +98,26 @@ TEST(e2e_memops_program, eeprom_alone_is_programmed_after_the_enable_and_an_empt
     r = run_sim({.keys = {"-CFG " + shipped_db(), "-Fe " + empty},
                  .options = {"--part", "ATmega8", "--board", board}});
     EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contains(r.out, "PAGE: 64\nWarning: " + empty + " is empty\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "\rProgramming EEPROM from " + empty + "       0 bytes\nNot flash verify"))
         << r.out;
     EXPECT_FALSE(contains(r.err, "EEPROM write")) << r.err;
     EXPECT_TRUE(read_board(board).eeprom == chip.eeprom);
 }
 
-TEST(e2e_memops_program, a_missing_eeprom_file_stops_the_run_after_the_flash_is_programmed)
+TEST(e2e_memops_program, a_missing_eeprom_file_stops_the_run_before_the_flash_is_programmed)
 {
     std::string board = new_board("missing-eep", "ATmega16");
     std::string flash = random_bytes(2000, 15), image = temp_path("missing.bin");
+    std::string absent = temp_path("no-such.eep");
     write_file(image, flash);
-    sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Ff " + image,
-                                     "-Fe " + temp_path("no-such.eep"), "-Vf"},
+    sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Ff " + image, "-Fe " + absent, "-Vf"},
                             .options = {"--part", "ATmega16", "--board", board}});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.out, "   2000 bytes\nError: Opening data file\n")) << r.out;
-    EXPECT_FALSE(contains(r.out, "Verify flash"));
-    EXPECT_TRUE(read_board(board).flash.substr(0, 2000) == flash);
+    EXPECT_TRUE(contains(r.out, "PAGE: 128\nError: Opening data file " + absent + ": No such file or directory\n"))
+        << r.out;
+    EXPECT_FALSE(contains(r.out, "Programming flash"));
+    EXPECT_EQ(read_board(board).flash, std::string(16384, '\xff'));
 }
 
 TEST(e2e_memops_program, bits_that_will_not_program_stop_byte_writes_and_fail_the_verification_of_pages)
@@ -155,7 +157,7 @@ TEST(e2e_memops_program, bits_that_will_not_program_stop_byte_writes_and_fail_th
 
 TEST(e2e_memops_program, a_chip_with_more_flash_than_262144_bytes_keeps_its_eeprom_passes)
 {
-    std::string eeprom = random_bytes(4096, 16), image = temp_path("big.eep"), saved = temp_path("big-saved.eep");
+    std::string eeprom = random_bytes(4096, 16), image = temp_path("big-e.bin"), saved = temp_path("big-saved-e.bin");
     write_file(image, eeprom);
     sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), "-Fe " + image, "-Ve", "-Sae " + saved},
                             .options = {"--part", "ATmega2560"}});
@@ -185,8 +187,10 @@ TEST(e2e_memops_program, a_database_record_with_no_flash_and_no_eeprom_programs_
 {
     std::string db = temp_path("empty-sizes.cfg");
     write_file(db, "1e 93 07 ATmega8 0 0 64\n");
-    std::string image = temp_path("nothing.bin"), dump = temp_path("nothing.eep");
-    write_file(image, random_bytes(100, 17));
+    // The file's bytes are padding: a file holding more than 0xFF past the memory's end would
+    // not fit it.
+    std::string image = temp_path("nothing.bin"), dump = temp_path("nothing-e.bin");
+    write_file(image, std::string(100, '\xff'));
     sim_result r = run_sim({.keys = {"-CFG " + db, "-Ff " + image, "-Sbe " + dump, "-Ce"},
                             .options = {"--part", "ATmega8"}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "e2e_sim_runner.h"
 #include "support/run_state.h"
@@ -25,17 +27,16 @@ std::string tree()
     return top;
 }
 
-sim_result example(const std::string& name)
+sim_result example(const std::string& name, const std::vector<std::string>& options = {"--board", "build/demo.board"})
 {
-    return run_sim({.options = {"--board", "build/demo.board"}, .command_file = "examples/" + name + ".cmd",
-                    .directory = tree()});
+    return run_sim({.options = options, .command_file = "examples/" + name + ".cmd", .directory = tree()});
 }
 
 TEST(sim_examples, program_dump_lock_and_identify_run_as_documented)
 {
     const std::string source = KESTREL_SOURCE_DIR;
     const std::string flash = read_file(source + "/examples/blink.bin");
-    const std::string eeprom = read_file(source + "/examples/settings.eep");
+    const std::string eeprom = read_file(source + "/examples/settings.bin");
     ASSERT_FALSE(flash.empty());
     ASSERT_FALSE(eeprom.empty());
 
@@ -44,7 +45,7 @@ TEST(sim_examples, program_dump_lock_and_identify_run_as_documented)
     EXPECT_TRUE(contains(program.out, "Check flash   131072 bytes OK!")) << program.out;
     EXPECT_TRUE(contains(program.out, "Check EEPROM     4096 bytes OK!"));
     EXPECT_TRUE(contains(program.out, "Verify flash from examples/blink.bin      64 bytes OK!"));
-    EXPECT_TRUE(contains(program.out, "Verify EEPROM from examples/settings.eep      36 bytes OK!"));
+    EXPECT_TRUE(contains(program.out, "Verify EEPROM from examples/settings.bin      36 bytes OK!"));
     EXPECT_TRUE(contains(program.err, "; protocol violations: none\n")) << program.err;
     const std::string after = read_file(tree() + "/build/flash-after.bin");
     ASSERT_EQ(after.size(), 131072u);
@@ -83,6 +84,26 @@ TEST(sim_examples, the_fuse_example_shows_a_new_atmega328ps_three_fuses_and_lock
              "\nRead lock/fuse bit, cmd 58h \n X=1 X=1 BLB12=1 BLB11=1 BLB02=1 BLB01=1 LB2=1 LB1=1 "})
         EXPECT_TRUE(contains(fuses.out, shown)) << fuses.out;
     EXPECT_TRUE(contains(fuses.err, "4 lock/fuse read; protocol violations: none\n")) << fuses.err;
+}
+
+TEST(sim_examples, the_toolchains_hex_eep_and_elf_files_program_the_same_chip)
+{
+    const std::vector<std::string> on_328p = {"--part", "ATmega328P", "--board", "build/demo-328p.board"};
+    std::vector<std::string> boards;
+    for (const char* name : {"program-hex", "program-elf"}) {
+        SCOPED_TRACE(name);
+        std::remove((tree() + "/build/demo-328p.board").c_str());
+        const std::string file = std::string("examples/firmware.") + (name == std::string("program-hex") ? "hex" : "elf");
+        const std::string eeprom = std::string("examples/firmware.") + (name == std::string("program-hex") ? "eep" : "elf");
+        sim_result run = example(name, on_328p);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        // 326 bytes of code and 10 of initial data; 19 bytes of EEPROM.
+        EXPECT_TRUE(contains(run.out, "Verify flash from " + file + "     336 bytes OK!")) << run.out;
+        EXPECT_TRUE(contains(run.out, "Verify EEPROM from " + eeprom + "      19 bytes OK!")) << run.out;
+        EXPECT_TRUE(contains(run.err, "; protocol violations: none\n")) << run.err;
+        boards.push_back(read_file(tree() + "/build/demo-328p.board"));
+    }
+    EXPECT_TRUE(boards[0] == boards[1]);
 }
 
 }  // namespace

@@ -67,13 +67,14 @@ TEST(dump, eeprom_of_size_0_creates_an_empty_file_with_one_progress_line)
 
 // Runs a refused dump of name as a user without root's right to write anywhere (in a child
 // process that gives the right up when the tests run as root). 1 when the run stopped with
-// "Cannot open file!" before any chip read, 0 otherwise.
-int refused_dump(const std::string& name)
+// "Cannot open file!", the name and the reason before any chip read, 0 otherwise.
+int refused_dump(const std::string& name, const std::string& reason)
 {
     auto body = [&] {
         start_pass(8192, 512);
         int status = exit_status_of([&] { save_flash(name.c_str()); });
-        return status == 1 && recorder_console().rfind("\n\nError: Cannot open file!\n", 0) == 0 &&
+        return status == 1 &&
+               recorder_console().rfind("\n\nError: Cannot open file! " + name + ": " + reason + "\n", 0) == 0 &&
                status_reads() == 0;
     };
     if (geteuid() != 0)
@@ -104,10 +105,14 @@ TEST(dump, a_name_that_cannot_be_created_stops_before_any_chip_read)
     chmod((closed_directory + "/old.bin").c_str(), 0666);
     chmod(closed_directory.c_str(), 0555);
 
-    for (const std::string& name : {directory, directory + "/missing/dump.bin", read_only,
-                                    closed_directory + "/old.bin"}) {
+    const std::pair<std::string, std::string> refused[] = {
+        {directory, "Is a directory"},
+        {directory + "/missing/dump.bin", "No such file or directory"},
+        {read_only, "Permission denied"},
+        {closed_directory + "/old.bin", "Permission denied"}};
+    for (const auto& [name, reason] : refused) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(refused_dump(name), 1);
+        EXPECT_EQ(refused_dump(name, reason), 1);
     }
     // A read-only file is not replaced behind its back, even in a directory open to all.
     EXPECT_EQ(read_file(read_only), "keep me");

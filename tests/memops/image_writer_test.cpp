@@ -95,26 +95,9 @@ TEST(image_writer, every_dump_reads_back_as_the_whole_memory)
     }
 }
 
-// avr-objcopy on the PATH, or "" when binutils-avr is not installed.
-std::string avr_objcopy()
-{
-    const char* path = std::getenv("PATH");
-    std::string directories = path != nullptr ? path : "/usr/bin";
-    for (size_t at = 0; at <= directories.size();) {
-        size_t end = directories.find(':', at);
-        if (end == std::string::npos)
-            end = directories.size();
-        std::string candidate = directories.substr(at, end - at) + "/avr-objcopy";
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        at = end + 1;
-    }
-    return "";
-}
-
 TEST(image_writer, avr_objcopy_reads_the_dumps_as_the_raw_memory)
 {
-    std::string objcopy = avr_objcopy();
+    std::string objcopy = program_on_path("avr-objcopy");
     if (objcopy.empty())
         GTEST_SKIP() << "avr-objcopy is not installed (Debian package binutils-avr)";
     // A 128 KiB flash (04 records, S2 records) and a 4 KiB EEPROM.

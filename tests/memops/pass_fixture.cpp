@@ -1,7 +1,6 @@
 #include "pass_fixture.h"
 
 #include <algorithm>
-#include <filesystem>
 
 std::vector<instruction> sent_instructions()
 {
@@ -41,11 +40,3 @@ std::vector<instruction> sent_with_first_byte(const std::vector<uint8_t>& b1)
     return chosen;
 }
 
-std::vector<std::string> names_in(const std::string& directory)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}

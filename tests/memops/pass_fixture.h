@@ -57,6 +57,3 @@ std::vector<instruction> sent_instructions();
 
 // Only the instructions whose first byte is b1 (0x4C: page writes, 0x20/0x28: flash reads).
 std::vector<instruction> sent_with_first_byte(const std::vector<uint8_t>& b1);
-
-// The names in a directory, sorted.
-std::vector<std::string> names_in(const std::string& directory);

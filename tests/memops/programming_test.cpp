@@ -188,9 +188,13 @@ TEST(programming, a_pass_whose_key_is_absent_does_nothing_and_a_missing_file_sto
                              missing{"-Fe", program_eeprom, "Opening data file"}}) {
         SCOPED_TRACE(m.key);
         start_pass(8192, 512, 64);
-        set_tokens({m.key, temp_path("does-not-exist.bin")});
+        const std::string missing_file = temp_path("does-not-exist.bin");
+        set_tokens({m.key, missing_file});
         EXPECT_EQ(exit_status_of(m.pass), 1);
-        EXPECT_EQ(recorder_console().rfind(std::string("\nError: ") + m.message + "\n", 0), 0u)
+        EXPECT_EQ(recorder_console().rfind(std::string("\nError: ") + m.message + " " + missing_file +
+                                               ": No such file or directory\n",
+                                           0),
+                  0u)
             << recorder_console();
         EXPECT_TRUE(sent_instructions().empty());
     }

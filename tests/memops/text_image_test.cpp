@@ -11,52 +11,16 @@
 #include "image_files.h"
 #include "memops/intel_hex_reader.h"
 #include "memops/srec_reader.h"
+#include "support/image_text.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
 
-std::string pairs(const bytes& data)
-{
-    std::string text;
-    char pair[3];
-    for (uint8_t byte : data) {
-        std::snprintf(pair, sizeof pair, "%02X", byte);
-        text += pair;
-    }
-    return text;
-}
-
-// One Intel HEX record with its count and checksum.
-std::string hex(uint8_t type, uint16_t offset, const bytes& data)
-{
-    bytes record = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(offset >> 8),
-                    static_cast<uint8_t>(offset), type};
-    record.insert(record.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (uint8_t byte : record)
-        sum += byte;
-    record.push_back(static_cast<uint8_t>(0x100 - (sum & 0xFF)));
-    return ":" + pairs(record) + "\n";
-}
-
-const std::string hex_end = ":00000001FF\n";
-
-// One S-record of type S<type> with an address field of address_bytes bytes.
-std::string srec(char type, uint32_t address, unsigned address_bytes, const bytes& data)
-{
-    bytes record = {static_cast<uint8_t>(address_bytes + data.size() + 1)};
-    for (unsigned i = address_bytes; i-- > 0;)
-        record.push_back(static_cast<uint8_t>(address >> (8 * i)));
-    record.insert(record.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (uint8_t byte : record)
-        sum += byte;
-    record.push_back(static_cast<uint8_t>(~sum));
-    return std::string("S") + type + pairs(record) + "\n";
-}
-
-const std::string srec_end = "S9030000FC\n";
+// The records of the shared helpers under short names.
+constexpr auto hex = hex_record;
+constexpr auto srec = srec_record;
+constexpr auto pairs = digit_pairs;
 
 struct read_result {
     image_fault fault;

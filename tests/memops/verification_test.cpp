@@ -189,9 +189,13 @@ TEST(verification, a_file_that_cannot_be_opened_stops_before_the_programming_ena
                              missing{"-Veo", verify_eeprom, "Opening verify data file"}}) {
         SCOPED_TRACE(m.key);
         start_pass(8192, 512);
-        set_tokens({m.key, temp_path("no-such-file.bin")});
+        const std::string missing_file = temp_path("no-such-file.bin");
+        set_tokens({m.key, missing_file});
         EXPECT_EQ(exit_status_of(m.pass), 1);
-        EXPECT_EQ(recorder_console().rfind(std::string("\nError: ") + m.message + "\n", 0), 0u)
+        EXPECT_EQ(recorder_console().rfind(std::string("\nError: ") + m.message + " " + missing_file +
+                                               ": No such file or directory\n",
+                                           0),
+                  0u)
             << recorder_console();
         // Only the stop's release reached the port.
         EXPECT_EQ(recorder_port_accesses(), 3u);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "support/run_state.h"
 
@@ -31,4 +32,20 @@ program_result run_program(const std::string& program, const std::vector<std::st
     result.output = read_file(output_path);
     std::remove(output_path.c_str());
     return result;
+}
+
+std::string program_on_path(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string directories = path != nullptr ? path : "/usr/bin";
+    for (size_t at = 0; at <= directories.size();) {
+        size_t end = directories.find(':', at);
+        if (end == std::string::npos)
+            end = directories.size();
+        std::string candidate = directories.substr(at, end - at) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = end + 1;
+    }
+    return "";
 }

@@ -11,3 +11,6 @@ struct program_result {
 };
 
 program_result run_program(const std::string& program, const std::vector<std::string>& arguments);
+
+// The program of this name on the PATH, or "" when it is not installed.
+std::string program_on_path(const std::string& name);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "isp/fast_wire.h"
 #include "isp/instructions.h"
 #include "isp/port.h"
+#include "memops/pass_images.h"
 #include "memops/passes.h"
 #include "platform/recorder/recorder.h"
 #include "run/fatal_stop.h"
@@ -42,6 +44,7 @@ void reset_run_state()
     dump_file = nullptr;
     image_file = nullptr;
     verify_differences_found = false;
+    forget_pass_images();
     recorder_reset();
 }
 
@@ -117,4 +120,13 @@ std::string random_bytes(size_t length, unsigned seed)
     for (char& byte : bytes)
         byte = static_cast<char>(generator());
     return bytes;
+}
+
+std::vector<std::string> names_in(const std::string& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

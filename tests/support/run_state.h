@@ -26,3 +26,6 @@ std::string read_file(const std::string& path);
 
 // length bytes of every value, the same for the same seed: memory images for tests.
 std::string random_bytes(size_t length, unsigned seed);
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& directory);

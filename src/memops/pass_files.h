@@ -1,0 +1,13 @@
+// The files that the programming and verification passes of a memory read, as the keys of the
+// command file name them.
+#pragma once
+
+#include "memops/memory.h"
+
+// The file of the memory's programming key ("-Ff", "-Fe"), or nullptr when the key is absent.
+const char* programming_file(const memory_description& memory);
+
+// The file the memory's verification compares with: the file of its own verify key ("-Vfo",
+// "-Veo") or else, with its key that reuses the programmed file ("-Vf", "-Ve"), the file of
+// its programming key; nullptr when there is none.
+const char* verification_file(const memory_description& memory);

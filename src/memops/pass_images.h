@@ -1,0 +1,37 @@
+// The image files of the programming and verification passes, read and checked before the
+// chip changes and kept for their passes: a text or ELF image is read once, whole, and a raw
+// binary is read through once to see that it reads, how long it is and what lies past the
+// memory's end, then streamed by its pass as raw images always have been.
+#pragma once
+
+#include <cstdio>
+
+#include "memops/memory.h"
+#include "memops/sparse_image.h"
+
+// How a pass reads its file: one of the two is set.
+struct pass_image {
+    FILE* raw = nullptr;                   // raw binary, open at its start, registered
+    const sparse_image* image = nullptr;   // a text or ELF image, read whole
+};
+
+// Reads name as the memory's pass will read it, and stops the run when the pass would fail
+// on it: the file does not open (open_failure, the name and the system's reason), a read
+// fails, a text or ELF file is malformed (the name, the line or offset, the reason) or has
+// bytes beyond the memory, or a raw file is longer than the memory with bytes other than 0xFF
+// past its end. Prints a warning line for an empty file or an image that gives the memory no
+// byte, and a note line for 0xFF padding past the memory's end. A file this memory has
+// checked already is not read again; a pipe or a device is left for its pass (reading it here
+// would take its bytes from the pass).
+void check_pass_image(const memory_description& memory, const char* name,
+                      const char* open_failure);
+
+// The file name for the memory's pass: the kept image, or the raw file opened afresh. A file
+// the run has not checked (one that an earlier dump of the run wrote) is read now: it stops
+// the run when it does not open or read, is malformed or has bytes beyond the memory; a raw
+// one is streamed as raw files always were, up to the memory's size.
+pass_image open_pass_image(const memory_description& memory, const char* name,
+                           const char* open_failure);
+
+// Forgets every checked file and kept image (a new run in the same process, in tests).
+void forget_pass_images();

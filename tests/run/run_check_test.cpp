@@ -1,0 +1,63 @@
+// The check of the job on the recording backend: a job with good files passes it without a
+// port access or a console character, and the images it read are the ones the passes use,
+// not read again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "chipdb/identify.h"
+#include "isp/port.h"
+#include "memops/passes.h"
+#include "platform/recorder/recorder.h"
+#include "run/run_check.h"
+#include "support/image_text.h"
+#include "support/run_state.h"
+
+namespace {
+
+void identified_chip()
+{
+    reset_run_state();
+    port_selected = true;
+    lines_prepared = true;
+    clk_num = 1;
+    wr_num = 1;
+    chip_record.size_Flash = 8192;
+    chip_record.size_EEPROM = 512;
+    chip_record.size_Page = 64;
+}
+
+TEST(job_check, a_good_job_passes_without_a_port_access_or_a_word)
+{
+    const std::string flash = temp_path("check-flash.bin"), eeprom = temp_path("check-eeprom.hex");
+    write_file(flash, random_bytes(8192, 51));
+    write_file(eeprom, intel_hex_file({{0, "settings"}}));
+    identified_chip();
+    set_tokens({"-Sbf", temp_path("check-before.bin"), "-Erase", "-Cf", "-Ff", flash, "-Fe", eeprom, "-Vf",
+                "-Ve", "-Saf", temp_path("check-after.hex"), "-WF0", "f9", "-AF0", "58", "a", "b"});
+    EXPECT_EQ(exit_status_of(check_run), -1) << recorder_console();
+    EXPECT_TRUE(recorder_trace().empty());
+    EXPECT_EQ(recorder_console(), "");
+    // The dump targets were tried and nothing was left of them.
+    for (const std::string& name : names_in(temp_path("")))
+        EXPECT_EQ(name.find("check-before"), std::string::npos) << name;
+}
+
+TEST(job_check, an_image_read_by_the_check_is_the_one_its_passes_program_and_verify)
+{
+    const std::string image = temp_path("read-once.hex");
+    write_file(image, intel_hex_file({{0, "ab"}}));
+    identified_chip();
+    set_tokens({"-Ff", image, "-Vf"});
+    ASSERT_EQ(exit_status_of(check_run), -1) << recorder_console();
+    // Gone before its passes: they work from what the check read.
+    std::remove(image.c_str());
+    EXPECT_EQ(exit_status_of(program_flash), -1) << recorder_console();
+    recorder_push_miso_bytes({0x00, 0x00, 0x53, 0x00, 0, 0, 0, 'a', 0, 0, 0, 'b'});
+    EXPECT_EQ(exit_status_of(verify_flash), -1) << recorder_console();
+    EXPECT_NE(recorder_console().find("\rVerify flash from " + image + "       2 bytes OK!"), std::string::npos)
+        << recorder_console();
+}
+
+}  // namespace
