@@ -38,11 +38,13 @@ std::string with_name(const char* block, const std::string& name)
     return text.replace(text.find("%s"), 2, name);
 }
 
-// A file name the tool cannot use, and whether only a user without root's rights meets it.
+// A file name the tool cannot use, whether only a user without root's rights meets it, and the
+// system's reason.
 struct unusable_name {
     const char* what;
     const char* name;
     bool unprivileged;
+    const char* reason = "";
 };
 
 TEST(fault_matrix, a_file_that_cannot_be_opened_stops_its_key_before_the_chip_is_written)
@@ -133,12 +135,12 @@ TEST(fault_matrix, a_dump_finished_before_a_later_stop_is_whole)
 TEST(fault_matrix, a_command_file_that_cannot_be_opened_stops_before_the_port_is_touched)
 {
     const unusable_name names[] = {
-        {"missing", "$U/absent.cmd", false},
-        {"unreadable to the user", "$U/unreadable.bin", true},
+        {"missing", "$U/absent.cmd", false, "No such file or directory"},
+        {"unreadable to the user", "$U/unreadable.bin", true, "Permission denied"},
     };
     for (const unusable_name& file : names) {
         SCOPED_TRACE(file.what);
-        expect_command_file_refused(file.name, file.unprivileged);
+        expect_command_file_refused(file.name, file.reason, file.unprivileged);
     }
 }
 
