@@ -3,6 +3,7 @@
 
 #include "chipdb/identify.h"
 #include "command/command_file.h"
+#include "command/key_typos.h"
 #include "isp/instructions.h"
 #include "isp/port.h"
 #include "memops/passes.h"
@@ -51,6 +52,7 @@ int run_sequence(int argc, char** argv)
     console_print("\n*** Vek's firmware  02/12/99***");
 
     read_command_file(argc, argv);
+    warn_of_unknown_keys();
     select_port();
     read_timing_keys();
     programming_enable();
