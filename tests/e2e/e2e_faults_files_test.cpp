@@ -47,20 +47,29 @@ struct unusable_name {
     const char* reason = "";
 };
 
+// The stop of a key whose file cannot be used: the chip database's names the file and the
+// reason.
+std::string stop_message(const reading_key& key, const std::string& name, const std::string& reason)
+{
+    if (key.message == std::string("Opening config file!"))
+        return std::string(key.message) + " " + name + ": " + reason;
+    return key.message;
+}
+
 TEST(fault_matrix, a_file_that_cannot_be_opened_stops_its_key_before_the_chip_is_written)
 {
     const unusable_name names[] = {
-        {"missing", "$U/absent.bin", false},
-        {"in a missing directory", "$U/absent/image.bin", false},
-        {"a directory", "$U/folder", false},
-        {"unreadable to the user", "$U/unreadable.bin", true},
+        {"missing", "$U/absent.bin", false, "No such file or directory"},
+        {"in a missing directory", "$U/absent/image.bin", false, "No such file or directory"},
+        {"a directory", "$U/folder", false, "Is a directory"},
+        {"unreadable to the user", "$U/unreadable.bin", true, "Permission denied"},
     };
     for (const reading_key& key : reading_keys)
         for (const unusable_name& file : names) {
             stop_case c;
             c.name = std::string(key.key) + ", " + file.what;
             c.block = with_name(key.block, file.name);
-            c.message = key.message;
+            c.message = stop_message(key, file.name, file.reason);
             c.unprivileged = file.unprivileged;
             expect_stop(c);
         }
@@ -76,7 +85,7 @@ TEST(fault_matrix, a_file_that_fails_while_it_is_read_stops_with_the_systems_rea
         c.name = key.key;
         c.block = with_name(key.block, failing);
         c.message = key.message == std::string("Opening config file!")
-                        ? key.message
+                        ? stop_message(key, failing, "Input/output error")
                         : "Cannot read file " + failing + ": Input/output error";
         expect_stop(c);
     }
