@@ -4,6 +4,7 @@
 #include "chipdb/identify.h"
 #include "command/command_file.h"
 #include "command/key_typos.h"
+#include "help/usage.h"
 #include "isp/instructions.h"
 #include "isp/port.h"
 #include "memops/passes.h"
@@ -46,6 +47,10 @@ void save_eeprom_if(key_id key)
 
 int run_sequence(int argc, char** argv)
 {
+    // Answered before anything else: no screen clear, no banner, no port.
+    if (answer_help_or_version(argc, argv))
+        return exit_complete;
+
     platform_tone_off();
     platform_clear_screen();
     console_print("\n*** ISP device for Atmel AVR v3.0 ***");
