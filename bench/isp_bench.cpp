@@ -65,7 +65,7 @@ void count_instruction(const instruction& op, uint16_t clk)
 int main()
 {
     std::printf("Host time on the recording backend:\n");
-    for (uint16_t clk : {1, 3, 10})
+    for (uint16_t clk : {uint16_t{1}, uint16_t{3}, uint16_t{10}})
         time_exchanges(clk);
 
     // The instructions without their waits' own accesses: reads, page loads and page writes.
@@ -79,7 +79,7 @@ int main()
         {"write_flash_page", [] { write_flash_page(0x1FF); }},
     };
     std::printf("Port accesses per instruction:\n");
-    for (uint16_t clk : {1, 3})
+    for (uint16_t clk : {uint16_t{1}, uint16_t{3}})
         for (const instruction& op : ops)
             count_instruction(op, clk);
     return 0;

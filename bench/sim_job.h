@@ -21,6 +21,7 @@ struct sim_job_result {
     double simulated_seconds;
     double waited_seconds;   // the waits the tool made
     int status;
+    uint64_t violations;     // protocol violations the board counted
 };
 
 // A file of this content in the temporary directory; its name.
@@ -59,13 +60,17 @@ inline std::string bench_image(size_t length)
     return data;
 }
 
-inline sim_job_result run_sim_job(const char* part, const std::string& command_file)
+// A whole run on a fresh board with this part, whose target runs at target_khz (for the
+// board's check of the SCK levels).
+inline sim_job_result run_sim_job(const char* part, const std::string& command_file,
+                                  uint32_t target_khz = default_target_khz)
 {
     recorder_reset();
     recorder_set_recording(false);
     recorder_attach_board(true);
     board_reset();
     board_select_part(part);
+    board_set_target_khz(target_khz);
     char tool[] = "kestrel-sim";
     std::string path = command_file;
     char* argv[] = {tool, path.data(), nullptr};
@@ -81,6 +86,8 @@ inline sim_job_result run_sim_job(const char* part, const std::string& command_f
     r.port_accesses = board_statistics().port_accesses;
     r.simulated_seconds = static_cast<double>(board_now_ns()) / 1e9;
     r.waited_seconds = static_cast<double>(recorder_now_ms()) / 1e3;
+    for (uint64_t count : board_statistics().violations)
+        r.violations += count;
     return r;
 }
 

@@ -7,8 +7,8 @@ Without arguments it reads tools/avr-parts.tsv and rewrites db/avr.cfg; a test o
 regenerates the file into the build directory and fails where it differs from the committed one.
 
 One record per line: id0 id1 id2 name flash_bytes eeprom_bytes page_bytes. Only parts of the
-AT90S, ATmega and ATtiny families that can be programmed over the serial (ISP) interface are
-written: those with every serial programming fact filled in. Records keep the table's order,
+AT90S, AT90CAN, AT90PWM, AT90USB, ATmega and ATtiny families that can be programmed over the
+serial (ISP) interface are written: those with every serial programming fact filled in. Records keep the table's order,
 so where several parts share a signature the first, the family's base part, names the chip.
 The file holds records only: the tool stops its search at anything else.
 """
@@ -20,7 +20,7 @@ from pathlib import Path
 # The top of the source tree.
 TOP = Path(__file__).resolve().parent.parent
 
-FAMILIES = ("AT90S", "ATmega", "ATtiny")
+FAMILIES = ("AT90S", "AT90CAN", "AT90PWM", "AT90USB", "ATmega", "ATtiny")
 
 # The serial programming facts: write delays, erase time and read-back values of the
 # Read/Write Program and EEPROM Memory instructions.

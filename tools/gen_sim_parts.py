@@ -23,7 +23,7 @@ from pathlib import Path
 TOP = Path(__file__).resolve().parent.parent
 
 # Register numbers of the lock and fuse bytes inside the chip model.
-LOCK, FUSE, HFUSE = 0, 1, 2
+LOCK, FUSE, HFUSE, EFUSE = 0, 1, 2, 3
 CONST_ONE, CONST_ZERO = -1, -2
 
 # Parts whose read instruction shows the lock bits at other places than the write instruction
@@ -94,7 +94,8 @@ def parse_read(text, register):
 
 def lock_fuse_instructions(row):
     writes = []
-    for column, register in (("write_lock", LOCK), ("write_fuse", FUSE), ("write_hfuse", HFUSE)):
+    for column, register in (("write_lock", LOCK), ("write_fuse", FUSE), ("write_hfuse", HFUSE),
+                             ("write_efuse", EFUSE)):
         if row[column] != "-":
             writes.append(parse_write(row[column], register))
     writable = {}
@@ -103,7 +104,8 @@ def lock_fuse_instructions(row):
         writable[write["register"]] |= write["data_mask"]
 
     reads = []
-    for column, register in (("read_lock", LOCK), ("read_fuse", FUSE), ("read_hfuse", HFUSE)):
+    for column, register in (("read_lock", LOCK), ("read_fuse", FUSE), ("read_hfuse", HFUSE),
+                             ("read_efuse", EFUSE)):
         if row[column] == "-":
             continue
         read = parse_read(row[column], register)
@@ -118,9 +120,10 @@ def lock_fuse_instructions(row):
     for read in reads:
         read["sources"].update(READ_OVERRIDES.get(row["part"], {}))
         for bit, source in list(read["sources"].items()):
-            # A fuse bit that no write instruction reaches is SPIEN, programmed (0): it cannot
-            # be changed in serial mode, and serial mode would not work with it unprogrammed.
-            if isinstance(source, tuple) and source[0] != LOCK:
+            # A bit of the low or high fuse that no write instruction reaches is SPIEN,
+            # programmed (0): it cannot be changed in serial mode, and serial mode would not work
+            # with it unprogrammed. The extended fuse's unused bits are simply unprogrammed.
+            if isinstance(source, tuple) and source[0] in (FUSE, HFUSE):
                 if not writable.get(source[0], 0) & (1 << source[1]):
                     read["sources"][bit] = CONST_ZERO
 

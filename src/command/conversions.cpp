@@ -66,3 +66,18 @@ bool hex_argument(const char* token, unsigned* value)
     *value = negative ? 0u - result : result;
     return true;
 }
+
+bool hex_digits_argument(const char* token, unsigned min_digits, unsigned max_digits,
+                         unsigned* value)
+{
+    if (token[0] == '0' && (token[1] == 'x' || token[1] == 'X'))
+        token += 2;
+    unsigned result = 0;
+    unsigned digits = 0;
+    for (; hex_digit(*token) >= 0; ++token, ++digits)
+        result = result * 16u + static_cast<unsigned>(hex_digit(*token));
+    if (*token != '\0' || digits < min_digits || digits > max_digits)
+        return false;
+    *value = result;
+    return true;
+}

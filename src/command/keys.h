@@ -10,7 +10,7 @@ enum class key_id : uint8_t {
     p,      // "-P" number: the LPT port
     clk,    // "-CLK" clk_num: writes per SCK level
     wr,     // "-WR" wr_num: unit of every protocol delay
-    bf0,    // "-BF0" cmd and eight bit names: lock/fuse read before programming
+    bf0,    // "-BF0" cmd (one or two bytes) and eight bit names: lock/fuse read before programming
     bf1,    // "-BF1"
     sbf,    // "-Sbf" file: save flash before programming
     sbe,    // "-Sbe" file: save EEPROM before programming
@@ -25,10 +25,11 @@ enum class key_id : uint8_t {
     veo,    // "-Veo" file: verify EEPROM against this file
     saf,    // "-Saf" file: save flash after programming
     sae,    // "-Sae" file: save EEPROM after programming
-    wf0,    // "-WF0" cmd: lock/fuse write
+    wf0,    // "-WF0" cmd and an optional data byte: lock/fuse write
     wf1,    // "-WF1"
     af0,    // "-AF0" cmd and eight bit names: lock/fuse read at the end
     af1,    // "-AF1"
+    fast,   // "-Fast" [kHz]: the fast wire, timed for a target clock of kHz (default 1000)
 };
 
 struct key_spec {
@@ -36,10 +37,11 @@ struct key_spec {
     const char* text;     // the token, case-sensitive
     uint8_t required;     // argument tokens that must follow the key
     uint8_t arguments;    // argument tokens the key may take (the bit names of a lock/fuse
-                          // read may be left out: they are then shown as X)
+                          // read may be left out: they are then shown as X; so may the data
+                          // byte of a lock/fuse write)
 };
 
-constexpr unsigned key_count = 24;
+constexpr unsigned key_count = 25;
 
 // Every key, indexed by its key_id.
 inline constexpr key_spec key_table[key_count] = {
@@ -63,10 +65,11 @@ inline constexpr key_spec key_table[key_count] = {
     {key_id::veo, "-Veo", 1, 1},
     {key_id::saf, "-Saf", 1, 1},
     {key_id::sae, "-Sae", 1, 1},
-    {key_id::wf0, "-WF0", 1, 1},
-    {key_id::wf1, "-WF1", 1, 1},
+    {key_id::wf0, "-WF0", 1, 2},
+    {key_id::wf1, "-WF1", 1, 2},
     {key_id::af0, "-AF0", 1, 9},
     {key_id::af1, "-AF1", 1, 9},
+    {key_id::fast, "-Fast", 0, 1},
 };
 
 

@@ -5,7 +5,9 @@
 #include "chipdb/identify.h"
 #include "command/command_file.h"
 #include "command/conversions.h"
+#include "isp/fast_wire.h"
 #include "isp/port.h"
+#include "isp/write_timing.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "run/fatal_stop.h"
@@ -45,14 +47,6 @@ void wait_units(uint32_t units)
     wait_ms(units * wr_num);
 }
 
-uint8_t send_instruction(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4)
-{
-    spi_exchange(b1);
-    spi_exchange(b2);
-    spi_exchange(b3);
-    return spi_exchange(b4);
-}
-
 uint8_t high_byte(uint32_t value) { return static_cast<uint8_t>(value >> 8); }
 uint8_t low_byte(uint32_t value) { return static_cast<uint8_t>(value); }
 
@@ -80,6 +74,37 @@ uint8_t lock_fuse_command(int key_position)
     return static_cast<uint8_t>(value);
 }
 
+// The command of a lock/fuse read: three or four hexadecimal digits and nothing else (after
+// an optional 0x) are the instruction's first two bytes, for the reads that a second byte
+// selects (58 08 the high fuse, 50 08 the extended fuse); any other token is one command byte
+// as for a write, the second byte then being 0x00.
+struct read_command {
+    uint8_t b1;
+    uint8_t b2;
+    bool two_bytes;
+};
+
+read_command lock_fuse_read_command(int key_position)
+{
+    unsigned value = 0;
+    if (hex_digits_argument(require_argument(key_position, 1), 3, 4, &value))
+        return {high_byte(value), low_byte(value), true};
+    return {lock_fuse_command(key_position), 0x00, false};
+}
+
+// The data byte of a lock/fuse write, for the parts that take the bits from the fourth byte:
+// the token after the command byte when it is one or two hexadecimal digits and nothing else
+// (after an optional 0x). No key of the command file looks like that.
+bool lock_fuse_data(int key_position, uint8_t* data)
+{
+    const char* token = key_argument(key_position, 2);
+    unsigned value = 0;
+    if (token == nullptr || !hex_digits_argument(token, 1, 2, &value))
+        return false;
+    *data = low_byte(value);
+    return true;
+}
+
 // Polls a byte just written until it reads back as data, at most write_polls times, each
 // read after poll_units: read_op (a read instruction's first byte) and address name the byte
 // as its read instruction does. *last is the byte of the last read-back.
@@ -87,7 +112,7 @@ bool poll_written_byte(uint8_t read_op, uint16_t address, uint8_t data, uint8_t*
 {
     for (unsigned poll = 1; poll <= write_polls; ++poll) {
         wait_units(poll_units);
-        *last = send_instruction(read_op, high_byte(address), low_byte(address), 0x00);
+        *last = send_read(read_op, high_byte(address), low_byte(address));
         if (write_confirmed(poll, data, *last))
             return true;
     }
@@ -98,6 +123,12 @@ uint8_t flash_read_op(uint8_t high)
 {
     return high ? 0x28 : 0x20;
 }
+
+// The half of the flash the chip's extended address byte selects, as far as the tool knows.
+// A programming enable resets the chip, and with it that byte: the tool then forgets it, so
+// the next flash access sends it again rather than trust a value of the chip's reset.
+constexpr int16_t half_unknown = -1;
+int16_t selected_half = half_unknown;
 
 // The page of the flash that a page write addresses, in bytes. A power of two from 2 to 256
 // is the chip's own page; anything else (0, 1, a size no AVR has) keeps the 256-byte page.
@@ -112,30 +143,39 @@ uint32_t flash_page_bytes()
 
 void programming_enable()
 {
+    forget_flash_half();
     prepare_lines();
-    wait_units(enable_settle_units);
+    if (fast_wire)
+        start_fast_wire();
+    else
+        wait_units(enable_settle_units);
     console_print("\n");
     for (unsigned attempt = 0; attempt < enable_attempts; ++attempt) {
         platform_cursor_to_column1();
         console_print("Programming enable: %3u repetition", attempt);
         // A positive pulse on RESET with SCK low: the AVR enters serial programming only when
         // RESET goes low while SCK is already low.
-        set_sck(0);
-        set_d3(0);
-        set_reset(0);
-        wait_units(reset_low_units);
-        set_reset(1);
-        wait_units(reset_pulse_units);
-        set_reset(0);
-        set_d3(0);
-        wait_units(reset_low_again_units);
+        if (fast_wire) {
+            fast_reset_pulse();
+        } else {
+            set_sck(0);
+            set_d3(0);
+            set_reset(0);
+            wait_units(reset_low_units);
+            set_reset(1);
+            wait_units(reset_pulse_units);
+            set_reset(0);
+            set_d3(0);
+            wait_units(reset_low_again_units);
+        }
 
-        spi_exchange(0xAC);
-        spi_exchange(0x53);
+        exchange_byte(0xAC, false);
+        exchange_byte(0x53, false);
         // The chip echoes the second byte while the third goes out; nothing else counts.
-        if (spi_exchange(0x00) == enable_echo) {
-            spi_exchange(0x00);
-            wait_units(enabled_units);
+        if (exchange_byte(0x00, true) == enable_echo) {
+            exchange_byte(0x00, false);
+            if (!fast_wire)
+                wait_units(enabled_units);
             return;
         }
         // Out of step: the fourth byte is not sent, and the next pulse starts afresh.
@@ -143,20 +183,32 @@ void programming_enable()
     fatal_stop("Chip not found!");
 }
 
+void programming_enable_again()
+{
+    // The chip stays in programming mode from one instruction to the next: only the faithful
+    // wire enters it anew before programming and before each verification.
+    if (!fast_wire)
+        programming_enable();
+}
+
 void chip_erase()
 {
     console_print("\nChip erase");
+    if (fast_wire && chip_timing()) {
+        send_command(0xAC, 0x80, 0x00, 0x00);
+        wait_erased(*chip_timing(), erase_units);
+        return;
+    }
     set_reset(0);
     wait_units(reset_low_units);
     set_sck(0);
-    send_instruction(0xAC, 0x80, 0x00, 0x00);
+    send_command(0xAC, 0x80, 0x00, 0x00);
     wait_units(erase_units);
 }
 
 uint8_t read_flash_byte(uint8_t high, uint16_t word_address)
 {
-    return send_instruction(flash_read_op(high), high_byte(word_address), low_byte(word_address),
-                            0x00);
+    return send_read(flash_read_op(high), high_byte(word_address), low_byte(word_address));
 }
 
 int load_flash_byte(uint8_t high, uint16_t word_address, uint8_t data)
@@ -165,12 +217,18 @@ int load_flash_byte(uint8_t high, uint16_t word_address, uint8_t data)
     // only the low 7 bits of the word address are sent.
     if (chip_record.size_Page == 1)
         word_address &= 0x7F;
-    send_instruction(high ? 0x48 : 0x40, high_byte(word_address), low_byte(word_address), data);
+    // The fast wire writes no byte that the flash already holds.
+    if (fast_wire && chip_record.size_Page == 0 && read_flash_byte(high, word_address) == data)
+        return 1;
+    send_command(high ? 0x48 : 0x40, high_byte(word_address), low_byte(word_address), data);
     if (chip_record.size_Page != 0)
         return 1;   // into the page buffer; write_flash_page writes it to the flash
 
     uint8_t last = 0;
-    if (poll_written_byte(flash_read_op(high), word_address, data, &last))
+    const part_timing* timing = fast_wire ? chip_timing() : nullptr;
+    if (timing ? wait_byte_written(*timing, written_memory::flash, flash_read_op(high),
+                                   word_address, data, write_polls * poll_units, &last)
+               : poll_written_byte(flash_read_op(high), word_address, data, &last))
         return 1;
     const uint16_t byte_address = static_cast<uint16_t>(2u * word_address + (high ? 1 : 0));
     console_print("\nError write : %4x %2x %2x", byte_address, data, last);
@@ -179,22 +237,60 @@ int load_flash_byte(uint8_t high, uint16_t word_address, uint8_t data)
 
 void write_flash_page(uint32_t byte_address)
 {
+    send_page_write(byte_address);
+    wait_units(page_write_units);
+}
+
+void send_page_write(uint32_t byte_address)
+{
     const uint32_t page_start = byte_address & ~(flash_page_bytes() - 1);
     const uint16_t page_word_address = static_cast<uint16_t>(page_start >> 1);
-    send_instruction(0x4C, high_byte(page_word_address), low_byte(page_word_address), 0x00);
-    wait_units(page_write_units);
+    send_command(0x4C, high_byte(page_word_address), low_byte(page_word_address), 0x00);
+}
+
+void write_flash_page_polled(uint32_t byte_address, uint32_t poll_address, int poll_value)
+{
+    send_page_write(byte_address);
+    // Flash byte b is the low (b even) or high (b odd) byte of word b >> 1.
+    if (const part_timing* timing = chip_timing())
+        wait_page_written(*timing, flash_read_op(static_cast<uint8_t>(poll_address & 1)),
+                          static_cast<uint16_t>(poll_address >> 1), poll_value, page_write_units);
+    else
+        wait_units(page_write_units);
+}
+
+void forget_flash_half()
+{
+    selected_half = half_unknown;
+}
+
+void select_flash_half(uint32_t byte_address)
+{
+    if (chip_record.size_Flash <= flash_half_bytes)
+        return;
+    const auto half = static_cast<uint8_t>(byte_address / flash_half_bytes);
+    if (selected_half == half)
+        return;
+    send_command(0x4D, 0x00, half, 0x00);
+    selected_half = half;
 }
 
 uint8_t read_eeprom_byte(uint16_t address)
 {
-    return send_instruction(eeprom_read_op, high_byte(address), low_byte(address), 0x00);
+    return send_read(eeprom_read_op, high_byte(address), low_byte(address));
 }
 
 int write_eeprom_byte(uint16_t address, uint8_t data)
 {
-    send_instruction(0xC0, high_byte(address), low_byte(address), data);
+    // The fast wire writes no byte that the EEPROM already holds.
+    if (fast_wire && read_eeprom_byte(address) == data)
+        return 1;
+    send_command(0xC0, high_byte(address), low_byte(address), data);
     uint8_t last = 0;
-    if (poll_written_byte(eeprom_read_op, address, data, &last))
+    const part_timing* timing = fast_wire ? chip_timing() : nullptr;
+    if (timing ? wait_byte_written(*timing, written_memory::eeprom, eeprom_read_op, address, data,
+                                   write_polls * poll_units, &last)
+               : poll_written_byte(eeprom_read_op, address, data, &last))
         return 1;
     console_print("\nAdress: %04x Write: %02x Read: %02x", address, data, last);
     return 0;
@@ -202,14 +298,17 @@ int write_eeprom_byte(uint16_t address, uint8_t data)
 
 uint8_t read_signature_byte(uint8_t index)
 {
-    return send_instruction(0x30, 0x00, index, 0x00);
+    return send_read(0x30, 0x00, index);
 }
 
 uint8_t read_lock_fuse(int key_position)
 {
-    const uint8_t command = lock_fuse_command(key_position);
-    const uint8_t value = send_instruction(command, 0x00, 0x00, 0x00);
-    console_print("\nRead lock/fuse bit, cmd %02xh \n ", command);
+    const read_command command = lock_fuse_read_command(key_position);
+    const uint8_t value = send_read(command.b1, command.b2, 0x00);
+    if (command.two_bytes)
+        console_print("\nRead lock/fuse bit, cmd %02xh %02xh \n ", command.b1, command.b2);
+    else
+        console_print("\nRead lock/fuse bit, cmd %02xh \n ", command.b1);
     // Bit 7's name stands two tokens after the key, bit 0's nine after. A name the block
     // does not hold is shown as X, the name the help pages use for a bit without meaning.
     for (unsigned bit = 0; bit < 8; ++bit) {
@@ -222,7 +321,32 @@ uint8_t read_lock_fuse(int key_position)
 void write_lock_fuse(int key_position)
 {
     const uint8_t command = lock_fuse_command(key_position);
-    console_print("\nWrite lock/fuse bit %s, cmd ACh %02xh", command_tokens[key_position], command);
-    send_instruction(0xAC, command, 0x00, 0x00);
-    wait_units(lock_fuse_write_units);
+    uint8_t data = 0x00;
+    if (lock_fuse_data(key_position, &data))
+        console_print("\nWrite lock/fuse bit %s, cmd ACh %02xh, data %02xh",
+                      command_tokens[key_position], command, data);
+    else
+        console_print("\nWrite lock/fuse bit %s, cmd ACh %02xh", command_tokens[key_position],
+                      command);
+    send_command(0xAC, command, 0x00, data);
+    if (const part_timing* timing = fast_wire ? chip_timing() : nullptr)
+        wait_lock_fuse_written(*timing, lock_fuse_write_units);
+    else
+        wait_units(lock_fuse_write_units);
+}
+
+void send_command(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4)
+{
+    exchange_byte(b1, false);
+    exchange_byte(b2, false);
+    exchange_byte(b3, false);
+    exchange_byte(b4, false);
+}
+
+uint8_t send_read(uint8_t b1, uint8_t b2, uint8_t b3)
+{
+    exchange_byte(b1, false);
+    exchange_byte(b2, false);
+    exchange_byte(b3, false);
+    return exchange_byte(0x00, true);
 }

@@ -10,6 +10,7 @@
 
 #include "command/command_file.h"
 #include "command/conversions.h"
+#include "isp/fast_wire.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "run/fatal_stop.h"
@@ -126,6 +127,7 @@ void read_timing_keys()
 {
     clk_num = timing_factor(key_id::clk);
     wr_num = timing_factor(key_id::wr);
+    read_fast_key();
 }
 
 void write_line_image()
@@ -145,10 +147,24 @@ uint8_t read_status()
 void set_sck(int level)
 {
     // The level is held for clk_num writes: the port's own write time is the clock's unit.
-    const uint8_t value = level ? control_sck_high : control_sck_low;
     for (unsigned i = 0; i < clk_num; ++i)
-        if (!platform_port_write(port_offset_control, value))
-            port_failed();
+        write_sck(level);
+}
+
+void write_sck(int level)
+{
+    if (!platform_port_write(port_offset_control, level ? control_sck_high : control_sck_low))
+        port_failed();
+}
+
+bool change_mosi(int level)
+{
+    const uint8_t wanted = level ? data_mosi : 0;
+    if ((line_image & data_mosi) == wanted)
+        return false;
+    line_image = static_cast<uint8_t>((line_image & ~data_mosi) | wanted);
+    write_line_image();
+    return true;
 }
 
 void set_reset(int level) { set_data_bit(data_reset, level); }

@@ -22,6 +22,10 @@ void read_timing_keys();
 void write_line_image();
 uint8_t read_status();
 void set_sck(int level);
+// One write of SCK's level, whatever clk_num: the fast wire counts its own writes.
+void write_sck(int level);
+// Puts level on MOSI with one data write; false, and no write, when MOSI already has it.
+bool change_mosi(int level);
 void set_reset(int level);
 void set_d3(int level);
 void set_d7(int level);

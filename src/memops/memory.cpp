@@ -3,7 +3,9 @@
 #include "memops/memory.h"
 
 #include "chipdb/identify.h"
+#include "isp/fast_wire.h"
 #include "isp/instructions.h"
+#include "memops/page_buffer.h"
 #include "memops/pass_common.h"
 
 const memory_description flash_memory = {
@@ -43,7 +45,7 @@ const memory_description eeprom_memory = {
 namespace {
 
 // Flash byte b is the low (b even) or high (b odd) byte of word b >> 1; the instructions take
-// the byte select and a 16-bit word address.
+// the byte select and a 16-bit word address, within the half the chip selects.
 uint8_t flash_high_flag(uint32_t counter)
 {
     return static_cast<uint8_t>(counter & 1);
@@ -54,14 +56,18 @@ uint16_t flash_word_address(uint32_t counter)
     return static_cast<uint16_t>(counter >> 1);
 }
 
+// Each flash access first makes the chip select the 128 KiB half that holds the byte (a
+// no-op on parts with no more flash than one half).
 uint8_t read_flash_at(uint32_t counter)
 {
+    select_flash_half(counter);
     return read_flash_byte(flash_high_flag(counter), flash_word_address(counter));
 }
 
-bool load_flash_at(uint32_t counter, uint8_t byte)
+void write_flash_page_at(uint32_t counter)
 {
-    return load_flash_byte(flash_high_flag(counter), flash_word_address(counter), byte) != 0;
+    select_flash_half(counter);
+    write_flash_page(counter);
 }
 
 // An EEPROM address is the low 16 bits of the counter.
@@ -79,6 +85,12 @@ bool ends_page(uint32_t counter)
 }
 
 }  // namespace
+
+bool load_flash_at(uint32_t counter, uint8_t byte)
+{
+    select_flash_half(counter);
+    return load_flash_byte(flash_high_flag(counter), flash_word_address(counter), byte) != 0;
+}
 
 uint32_t memory_size(const memory_description& memory)
 {
@@ -112,10 +124,14 @@ bool write_memory_byte(const memory_description& memory, uint32_t counter, uint8
 {
     switch (memory.kind) {
     case memory_kind::flash:
+        if (pages_buffered()) {
+            buffer_flash_byte(counter, byte);
+            return true;
+        }
         if (!load_flash_at(counter, byte))
             return false;
         if (ends_page(counter))
-            write_flash_page(counter);
+            write_flash_page_at(counter);
         return true;
     case memory_kind::eeprom:
         return write_eeprom_byte(eeprom_address(counter), byte) != 0;
@@ -125,6 +141,12 @@ bool write_memory_byte(const memory_description& memory, uint32_t counter, uint8
 
 void finish_memory_writes(const memory_description& memory, uint32_t last_counter)
 {
-    if (memory.kind == memory_kind::flash)
-        write_flash_page(last_counter);
+    if (memory.kind != memory_kind::flash)
+        return;
+    // The fast wire writes no page twice, and none at all on a chip without page mode, for
+    // which Write Program Memory Page is no instruction.
+    if (pages_buffered())
+        flush_flash_page();
+    else if (!fast_wire || chip_record.size_Page != 0)
+        write_flash_page_at(last_counter);
 }

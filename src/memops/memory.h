@@ -37,7 +37,7 @@ extern const memory_description eeprom_memory;
 uint32_t memory_size(const memory_description& memory);
 
 // Stops the run before a pass touches the chip or a file when the memory is beyond what the
-// instructions address (the flash of a chip above 128 KiB); the EEPROM is always in reach.
+// instructions address (a flash above 256 KiB); the EEPROM is always in reach.
 void require_in_reach(const memory_description& memory);
 
 // The byte at address counter, read from the chip.
@@ -47,6 +47,9 @@ uint8_t read_memory_byte(const memory_description& memory, uint32_t counter);
 // loaded into the page buffer, which is written once the byte that ends the page is in. False
 // when the byte did not read back (the instruction layer has printed its line).
 bool write_memory_byte(const memory_description& memory, uint32_t counter, uint8_t byte);
+
+// One flash byte with Write Program Memory or, in page mode, Load Program Memory Page.
+bool load_flash_at(uint32_t counter, uint8_t byte);
 
 // Closes a programming pass whose last written byte is at last_counter: the flash writes the
 // page that holds it once more, with page mode or without; the EEPROM has nothing left to do.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "chipdb/identify.h"
+#include "isp/instructions.h"
 #include "run/fatal_stop.h"
 
 void require_flash_in_reach()

@@ -3,9 +3,6 @@
 
 #include <cstdint>
 
-// The serial instructions carry a 16-bit word address: 65536 words of two bytes.
-constexpr uint32_t flash_reach = 131072;
-
 // A progress line is due whenever the low 9 bits of the byte counter are zero.
 inline bool is_progress_point(uint32_t counter)
 {
@@ -13,7 +10,8 @@ inline bool is_progress_point(uint32_t counter)
 }
 
 // Stops the run before a flash pass touches the chip or a file when the chip's flash is
-// larger than the word address reaches: the upper bytes would silently alias the lower ones.
+// larger than the instructions reach (flash_reach): the upper bytes would silently alias the
+// lower ones.
 void require_flash_in_reach();
 
 // Stops the run naming the file and the system's reason (errno), e.g.

@@ -34,7 +34,7 @@ void open_verify_file(const char* file_name, const char* message)
     image_file = open_image_file(file_name);
     if (image_file == nullptr)
         fatal_stop("%s", message);
-    programming_enable();
+    programming_enable_again();
     console_print("\n");
 }
 

@@ -44,6 +44,10 @@ const char* platform_error();
 // clock instead). Returns early only when the run is interrupted.
 void platform_wait_ms(uint32_t ms);
 
+// A monotonic clock in nanoseconds from an arbitrary start (the simulator's virtual clock), for
+// timing port accesses and bounding a poll by the time it has taken.
+uint64_t platform_now_ns();
+
 // PC speaker.
 void platform_tone_on(unsigned hz);
 void platform_tone_off();

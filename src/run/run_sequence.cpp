@@ -5,6 +5,7 @@
 #include "command/command_file.h"
 #include "command/key_typos.h"
 #include "help/usage.h"
+#include "isp/fast_wire.h"
 #include "isp/instructions.h"
 #include "isp/port.h"
 #include "memops/passes.h"
@@ -75,7 +76,7 @@ int run_sequence(int argc, char** argv)
     if (key_present(key_id::ce))
         check_eeprom_erased();
     if (key_present(key_id::ff) || key_present(key_id::fe)) {
-        programming_enable();
+        programming_enable_again();
         program_flash();
         program_eeprom();
     }
@@ -87,7 +88,9 @@ int run_sequence(int argc, char** argv)
     write_lock_fuse_if(key_id::wf1);
     read_lock_fuse_if(key_id::af0);
     read_lock_fuse_if(key_id::af1);
-    release_lines(true);
+    // With D3 high the transceiver no longer drives the target, whose RESET the board's pull-up
+    // holds high: the settling wait before D7 is the faithful wire's, not the chip's.
+    release_lines(!fast_wire);
     close_port();
 
     // A file that cannot be closed may not have been written out completely.

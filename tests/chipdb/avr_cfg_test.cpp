@@ -45,6 +45,26 @@ uint32_t signature_of(const chip_description& r)
     return (uint32_t{r.id0} << 16) | (uint32_t{r.id1} << 8) | r.id2;
 }
 
+bool starts_with(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+bool is_pin_out_family(const std::string& name)
+{
+    return starts_with(name, "AT90CAN") || starts_with(name, "AT90PWM") || starts_with(name, "AT90USB");
+}
+
+bool differs_in_one_character(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differing += a[i] != b[i] ? 1u : 0u;
+    return differing == 1;
+}
+
 TEST(shipped_database, holds_one_whole_record_per_line_and_nothing_else)
 {
     std::string text = read_file(database_path);
@@ -85,11 +105,18 @@ TEST(shipped_database, records_are_sound_for_the_memory_passes)
             EXPECT_EQ(r.size_Flash % r.size_Page, 0u);
         }
         // The first record of a signature names the chip: it must be the family's base part,
-        // whose name the later ones (ATmega16A after ATmega16) extend.
+        // whose name the later ones (ATmega16A after ATmega16) extend. In the AT90CAN, AT90PWM
+        // and AT90USB families one die comes in two pin-outs whose names differ in one
+        // character (AT90PWM2 and AT90PWM3, AT90USB1286 and AT90USB1287): the first of the
+        // table stands for both.
         auto [first, inserted] = base_of_signature.emplace(signature_of(r), r.type);
         if (!inserted) {
-            EXPECT_EQ(std::string(r.type).rfind(first->second, 0), 0u)
-                << "shares its signature with " << first->second << ", which comes first";
+            if (is_pin_out_family(r.type))
+                EXPECT_TRUE(differs_in_one_character(r.type, first->second))
+                    << "shares its signature with " << first->second << ", which comes first";
+            else
+                EXPECT_EQ(std::string(r.type).rfind(first->second, 0), 0u)
+                    << "shares its signature with " << first->second << ", which comes first";
         }
     }
 }
@@ -102,8 +129,8 @@ struct part {
     uint32_t page;
 };
 
-// The parts of the AT90S, ATmega and ATtiny families that have serial programming facts,
-// in the table's order.
+// The parts of the AT90S, AT90CAN, AT90PWM, AT90USB, ATmega and ATtiny families that have
+// serial programming facts, in the table's order.
 std::vector<part> isp_parts_of_table(std::ifstream& table)
 {
     std::string line;
@@ -125,7 +152,8 @@ std::vector<part> isp_parts_of_table(std::ifstream& table)
         for (std::string value; std::getline(cells, value, '\t');)
             cell.push_back(value);
         const std::string& name = cell.at(column.at("part"));
-        if (name.rfind("AT90S", 0) != 0 && name.rfind("ATmega", 0) != 0 && name.rfind("ATtiny", 0) != 0)
+        if (!starts_with(name, "AT90S") && !is_pin_out_family(name) && !starts_with(name, "ATmega") &&
+            !starts_with(name, "ATtiny"))
             continue;
         bool isp = true;
         for (const char* c : isp_columns)
@@ -158,6 +186,20 @@ TEST(shipped_database, matches_the_parts_table_record_for_record)
         EXPECT_EQ(r.size_Flash, p.flash);
         EXPECT_EQ(r.size_EEPROM, p.eeprom);
         EXPECT_EQ(r.size_Page, p.page);
+    }
+}
+
+// The AT90CAN, AT90PWM and AT90USB records stand among the older families in the table's
+// order; none of them may take a signature that names an AT90S, ATmega or ATtiny part.
+TEST(shipped_database, the_later_families_take_no_signature_of_an_older_part)
+{
+    std::map<uint32_t, std::string> named_by;
+    for (const chip_description& r : shipped_records())
+        named_by.emplace(signature_of(r), r.type);
+    for (const chip_description& r : shipped_records()) {
+        SCOPED_TRACE(r.type);
+        EXPECT_EQ(is_pin_out_family(named_by.at(signature_of(r))), is_pin_out_family(r.type))
+            << "its signature identifies as " << named_by.at(signature_of(r));
     }
 }
 

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"5 ! EEPROM size above 65535 (line 1)"}},
         reader_case{"page_above_16_bits", "1e 97 01 b 131072\n4096\n65536",
                     {"6 ! page size above 65535 (line 3)"}}),
-    [](const ::testing::TestParamInfo<reader_case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<reader_case>& case_info) { return std::string(case_info.param.name); });
 
 // The same characters give the same records from a file as from memory, Ctrl-Z included.
 TEST(record_reader_file, reads_a_file_as_it_reads_bytes)

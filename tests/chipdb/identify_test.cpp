@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                           press_enter},
         identify_case{"named_type_as_the_last_token", example_database, {"-T"}, {0x1e, 0x93, 0x01},
                       "\nError: Key -T needs 1 argument token" + press_enter}),
-    [](const ::testing::TestParamInfo<identify_case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<identify_case>& case_info) { return std::string(case_info.param.name); });
 
 TEST(identification_record, holds_the_taken_record_for_the_memory_passes)
 {
@@ -353,6 +353,6 @@ INSTANTIATE_TEST_SUITE_P(
         board_chip{"ATmega8", {0x1e, 0x93, 0x99},
                    "\n          Code firm: 1e\n          Code ROM : 93\n          Code chip: 99"
                    "\nError: Type chip is not data base!\nPress Enter for HELP or any key for exit..."}),
-    [](const auto& info) { return std::string(info.param.part); });
+    [](const auto& case_info) { return std::string(case_info.param.part); });
 
 }  // namespace

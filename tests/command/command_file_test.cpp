@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xEF\xBB\xBF\xEF\xBB\xBF" "Begin -Ce Begin -Cf End", {"-Cf"}},
         block_case{"part_of_a_mark_belongs_to_the_word", "\xEF\xBB" "Begin -Ce Begin -Cf End", {"-Cf"}},
         block_case{"a_lone_first_byte_of_a_mark_is_a_word", "\xEF Begin -Cf End", {"-Cf"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct stop_case {
     const char* name;
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("Begin -CFG avr.cfg\0junk End", 27), "Command file token holds a zero byte"},
         stop_case{"a_token_of_80_characters", "Begin -Ff " + std::string(80, 'f') + " End",
                   "Command file token longer than 79 characters"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(read_command_file, needs_exactly_one_argument)
 {

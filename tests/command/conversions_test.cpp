@@ -64,3 +64,20 @@ TEST(hex_argument, behaves_like_scanf_x)
         }
     }
 }
+
+TEST(hex_digits_argument, takes_only_a_whole_token_of_so_many_digits)
+{
+    struct { const char* token; unsigned min, max; bool ok; unsigned value; } cases[] = {
+        {"e2", 1, 2, true, 0xe2}, {"E2", 1, 2, true, 0xe2}, {"5", 1, 2, true, 5}, {"0xe2", 1, 2, true, 0xe2},
+        {"0X0F", 1, 2, true, 0x0f}, {"0e2", 1, 2, false, 0}, {"e2h", 1, 2, false, 0}, {"0x", 1, 2, false, 0},
+        {"", 1, 2, false, 0}, {" e2", 1, 2, false, 0}, {"+e2", 1, 2, false, 0}, {"-1", 1, 2, false, 0},
+        {"5808", 3, 4, true, 0x5808}, {"508", 3, 4, true, 0x508}, {"0x5008", 3, 4, true, 0x5008},
+        {"58", 3, 4, false, 0}, {"15808", 3, 4, false, 0}, {"5808h", 3, 4, false, 0},
+        {"ffffffffffffffffff", 3, 4, false, 0},
+    };
+    for (const auto& c : cases) {
+        unsigned value = 7;
+        EXPECT_EQ(hex_digits_argument(c.token, c.min, c.max, &value), c.ok) << c.token;
+        EXPECT_EQ(value, c.ok ? c.value : 7u) << c.token;
+    }
+}

@@ -40,7 +40,7 @@ std::map<std::string, unsigned> readme_keys()
         for (std::string word; argument_words >> word;) {
             if (word == "—")
                 continue;
-            arguments += word == "…" ? 6 : 1;   // b7 … b0: b7, six between, b0
+            arguments += word == "…" ? 6u : 1u;   // b7 … b0: b7, six between, b0
         }
         for (size_t at = key_column.find('`'); at != std::string::npos;
              at = key_column.find('`', key_column.find('`', at + 1) + 1)) {

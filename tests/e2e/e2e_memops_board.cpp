@@ -15,7 +15,8 @@ namespace {
 uint32_t crc32_of(const std::string& bytes)
 {
     uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
         crc ^= byte;
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
@@ -45,21 +46,24 @@ board_image read_board(const std::string& path)
     size_t flash = 0, eeprom = 0;
     header >> magic >> word >> version >> image.part >> flash >> eeprom;
     EXPECT_EQ(magic + " " + word, "KESTREL-SIM BOARD");
-    if (end == std::string::npos || text.size() < end + 1 + flash + eeprom + 3 + 4) {
+    // Version 2 adds the extended fuse to the lock, fuse and high fuse bytes.
+    const size_t registers = version == 2 ? 4 : 3;
+    if (end == std::string::npos || text.size() < end + 1 + flash + eeprom + registers + 4) {
         ADD_FAILURE() << "board file " << path << " is too short";
         return image;
     }
     image.flash = text.substr(end + 1, flash);
     image.eeprom = text.substr(end + 1 + flash, eeprom);
-    image.lock_fuse = text.substr(end + 1 + flash + eeprom, 3);
+    image.lock_fuse = text.substr(end + 1 + flash + eeprom, registers);
     return image;
 }
 
 void write_board(const std::string& path, const board_image& image)
 {
-    std::string text = "KESTREL-SIM BOARD 1 " + image.part + " " + std::to_string(image.flash.size()) + " " +
-                       std::to_string(image.eeprom.size()) + "\n" + image.flash + image.eeprom +
-                       image.lock_fuse;
+    const std::string version = image.lock_fuse.size() == 4 ? "2" : "1";
+    std::string text = "KESTREL-SIM BOARD " + version + " " + image.part + " " +
+                       std::to_string(image.flash.size()) + " " + std::to_string(image.eeprom.size()) +
+                       "\n" + image.flash + image.eeprom + image.lock_fuse;
     uint32_t crc = crc32_of(text);
     for (int i = 0; i < 4; ++i)
         text += static_cast<char>(crc >> (8 * i));

@@ -12,7 +12,8 @@ struct board_image {
     std::string part;
     std::string flash;
     std::string eeprom;
-    std::string lock_fuse;   // lock, fuse and high fuse bytes
+    std::string lock_fuse;   // lock, fuse and high fuse bytes, and the extended fuse of a
+                             // part that has one (a board file of version 2)
 };
 
 // A new board file holding an erased chip of this part (made by a run that only identifies

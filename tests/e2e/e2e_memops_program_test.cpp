@@ -153,7 +153,7 @@ TEST(e2e_memops_program, bits_that_will_not_program_stop_byte_writes_and_fail_th
     EXPECT_TRUE(saved == read_board(board).flash);
 }
 
-TEST(e2e_memops_program, a_chip_with_more_flash_than_131072_bytes_keeps_its_eeprom_passes)
+TEST(e2e_memops_program, a_chip_with_more_flash_than_262144_bytes_keeps_its_eeprom_passes)
 {
     std::string eeprom = random_bytes(4096, 16), image = temp_path("big.eep"), saved = temp_path("big-saved.eep");
     write_file(image, eeprom);
@@ -163,13 +163,16 @@ TEST(e2e_memops_program, a_chip_with_more_flash_than_131072_bytes_keeps_its_eepr
     EXPECT_TRUE(contains(r.out, "    4096 bytes OK!")) << r.out;
     EXPECT_TRUE(read_file(saved) == eeprom);
 
+    // A database record of more flash than the instructions reach.
+    std::string big_db = temp_path("big.cfg");
+    write_file(big_db, "1e 98 01 ATmega2560 524288 4096 256\n");
     std::string flash = temp_path("big-flash.bin");
     std::remove(flash.c_str());
     for (const std::string& key : std::vector<std::string>{"-Sbf " + flash, "-Cf", "-Ff " + image, "-Vfo " + image}) {
         SCOPED_TRACE(key);
-        r = run_sim({.keys = {"-CFG " + shipped_db(), key}, .options = {"--part", "ATmega2560"}});
+        r = run_sim({.keys = {"-CFG " + big_db, key}, .options = {"--part", "ATmega2560"}});
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(contains(r.out, "\nError: Flash of 262144 bytes is beyond the 131072 bytes the "
+        EXPECT_TRUE(contains(r.out, "\nError: Flash of 524288 bytes is beyond the 262144 bytes the "
                                     "instructions can address\n"))
             << r.out;
         EXPECT_FALSE(contains(r.err, "flash read")) << r.err;

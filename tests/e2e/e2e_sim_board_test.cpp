@@ -189,7 +189,7 @@ TEST(sim_summary, one_line_on_standard_error_with_time_accesses_instructions_and
               " port accesses; instructions: 1 enable, 3 signature read; protocol violations: none\n");
     // The programming enable's waits (25 + 100 + 100 + 50 + 50 ms), the release's 50 ms and
     // a microsecond for each port access.
-    EXPECT_NEAR(seconds, 0.375 + accesses * 1e-6, 0.0011);
+    EXPECT_NEAR(seconds, 0.375 + static_cast<double>(accesses) * 1e-6, 0.0011);
     EXPECT_GT(accesses, 4u * 32u * 6u);
 
     sim_result slow = run_sim({.keys = {"-CFG " + shipped_db()}, .options = {"--clock-khz", "500"}});

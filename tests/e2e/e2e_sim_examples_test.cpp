@@ -70,4 +70,19 @@ TEST(sim_examples, program_dump_lock_and_identify_run_as_documented)
     EXPECT_EQ(again.status, 0) << again.out;
 }
 
+TEST(sim_examples, the_fuse_example_shows_a_new_atmega328ps_three_fuses_and_lock_byte)
+{
+    sim_result fuses = run_sim({.options = {"--part", "ATmega328P"}, .command_file = "examples/fuses.cmd",
+                                .directory = tree()});
+    EXPECT_EQ(fuses.status, 0) << fuses.out << fuses.err;
+    for (const char* shown : {
+             "\nRead lock/fuse bit, cmd 50h \n CKDIV8=0 CKOUT=1 SUT1=1 SUT0=0 CKSEL3=0 CKSEL2=0 CKSEL1=1 CKSEL0=0 ",
+             "\nRead lock/fuse bit, cmd 58h 08h \n RSTDISBL=1 DWEN=1 SPIEN=0 WDTON=1 EESAVE=1 BOOTSZ1=0 "
+             "BOOTSZ0=0 BOOTRST=1 ",
+             "\nRead lock/fuse bit, cmd 50h 08h \n X=1 X=1 X=1 X=1 X=1 BODLEVEL2=1 BODLEVEL1=1 BODLEVEL0=1 ",
+             "\nRead lock/fuse bit, cmd 58h \n X=1 X=1 BLB12=1 BLB11=1 BLB02=1 BLB01=1 LB2=1 LB1=1 "})
+        EXPECT_TRUE(contains(fuses.out, shown)) << fuses.out;
+    EXPECT_TRUE(contains(fuses.err, "4 lock/fuse read; protocol violations: none\n")) << fuses.err;
+}
+
 }  // namespace

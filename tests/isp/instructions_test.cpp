@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       silent_chip{"no_board_miso_high", {0xFF, 0xFF, 0xFF}},
                       silent_chip{"echo_in_r1", {0x53, 0x00, 0x00}},
                       silent_chip{"echo_in_r2", {0x00, 0x53, 0x00}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // A chip that would echo in r4: each attempt (told apart by the waits before it) answers 0x53
 // only during the fourth byte, which is never sent without an echo in r3.
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         read_case{"flash_low", [] { return read_flash_byte(0, 0xFFFF); }, {0x20, 0xFF, 0xFF, 0x00}},
         read_case{"eeprom", [] { return read_eeprom_byte(0x01FE); }, {0xA0, 0x01, 0xFE, 0x00}},
         read_case{"signature_2", [] { return read_signature_byte(2); }, {0x30, 0x00, 0x02, 0x00}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct load_case {
     const char* name;
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         load_case{"size_1_masks_0xff", 1, 1, 0x00FF, {0x48, 0x00, 0x7F, 0x5A}},
         load_case{"size_256_full_address", 256, 0, 0x0123, {0x40, 0x01, 0x23, 0x5A}},
         load_case{"size_128_full_address", 128, 1, 0xFFFF, {0x48, 0xFF, 0xFF, 0x5A}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct poll_case {
     const char* name;
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                       poll_case{"7f_waits_20_units", 0x7F, 1, 4},
                       poll_case{"80_waits_20_units", 0x80, 3, 4},
                       poll_case{"ff_matching_later_is_taken_then", 0xFF, 6, 7}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // The read-back that confirms a lookalike byte must be the one taken at 20 units: a match
 // before and a mismatch there is no proof.
@@ -364,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
                       page_case{"p2", 2, 0x1FF, 0x00, 0xFF},
                       page_case{"not_a_power_of_two", 96, 0x1FF, 0x00, 0x80},
                       page_case{"larger_than_256", 512, 0x3FF, 0x01, 0x80}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(read_lock_fuse, shows_each_bit_under_its_name)
 {
@@ -442,6 +442,87 @@ INSTANTIATE_TEST_SUITE_P(
                     "Key -BF1: command byte \"LOCK0\" is not a hexadecimal number"},
         bad_command{"write_missing", {"-WF1"}, true, "Key -WF1 needs"},
         bad_command{"read_missing", {"-AF0"}, false, "Key -AF0 needs"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// The forms a lock/fuse key's tokens take: a data byte after a write's command, a command of
+// two bytes for a read. Anything else keeps the instruction and the line of a plain command.
+struct lock_fuse_form {
+    const char* name;
+    std::vector<std::string> tokens;
+    bytes sent;
+    std::string line;   // the console up to the bit names
+};
+
+class lock_fuse_forms : public ::testing::TestWithParam<lock_fuse_form> {};
+
+TEST_P(lock_fuse_forms, send_the_bytes_and_show_the_line)
+{
+    const lock_fuse_form& c = GetParam();
+    start_on_selected_port();
+    set_tokens(c.tokens);
+    if (c.tokens[0].rfind("-WF", 0) == 0) {
+        write_lock_fuse(0);
+        EXPECT_EQ(recorder_console(), c.line);
+    } else {
+        read_lock_fuse(0);
+        EXPECT_EQ(recorder_console().substr(0, c.line.size()), c.line);
+    }
+    EXPECT_EQ(sent_bytes(), c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    tokens, lock_fuse_forms,
+    ::testing::Values(
+        lock_fuse_form{"write_data", {"-WF0", "a0", "e2"}, {0xAC, 0xA0, 0x00, 0xE2},
+                       "\nWrite lock/fuse bit -WF0, cmd ACh a0h, data e2h"},
+        lock_fuse_form{"write_data_0x_upper", {"-WF1", "a8", "0xD9"}, {0xAC, 0xA8, 0x00, 0xD9},
+                       "\nWrite lock/fuse bit -WF1, cmd ACh a8h, data d9h"},
+        lock_fuse_form{"write_data_one_digit", {"-WF0", "a4", "5"}, {0xAC, 0xA4, 0x00, 0x05},
+                       "\nWrite lock/fuse bit -WF0, cmd ACh a4h, data 05h"},
+        lock_fuse_form{"write_long_command_with_data", {"-WF0", "1F9", "e2"}, {0xAC, 0xF9, 0x00, 0xE2},
+                       "\nWrite lock/fuse bit -WF0, cmd ACh f9h, data e2h"},
+        lock_fuse_form{"write_suffix_is_no_data", {"-WF0", "a0", "e2h"}, {0xAC, 0xA0, 0x00, 0x00},
+                       "\nWrite lock/fuse bit -WF0, cmd ACh a0h"},
+        lock_fuse_form{"write_three_digits_are_no_data", {"-WF0", "a0", "0e2"}, {0xAC, 0xA0, 0x00, 0x00},
+                       "\nWrite lock/fuse bit -WF0, cmd ACh a0h"},
+        lock_fuse_form{"write_bare_0x_is_no_data", {"-WF0", "a0", "0x"}, {0xAC, 0xA0, 0x00, 0x00},
+                       "\nWrite lock/fuse bit -WF0, cmd ACh a0h"},
+        lock_fuse_form{"write_key_is_no_data", {"-WF0", "a0", "-AF0", "50"}, {0xAC, 0xA0, 0x00, 0x00},
+                       "\nWrite lock/fuse bit -WF0, cmd ACh a0h"},
+        lock_fuse_form{"read_high_fuse", {"-BF1", "5808", "RSTDISBL"}, {0x58, 0x08, 0x00, 0x00},
+                       "\nRead lock/fuse bit, cmd 58h 08h \n RSTDISBL="},
+        lock_fuse_form{"read_extended_fuse_0x", {"-AF0", "0x5008"}, {0x50, 0x08, 0x00, 0x00},
+                       "\nRead lock/fuse bit, cmd 50h 08h \n X="},
+        lock_fuse_form{"read_three_digits", {"-AF1", "508"}, {0x05, 0x08, 0x00, 0x00},
+                       "\nRead lock/fuse bit, cmd 05h 08h \n X="},
+        lock_fuse_form{"read_one_byte", {"-BF0", "0x58"}, {0x58, 0x00, 0x00, 0x00},
+                       "\nRead lock/fuse bit, cmd 58h \n X="},
+        lock_fuse_form{"read_five_digits_keep_the_low_byte", {"-BF0", "15808"}, {0x08, 0x00, 0x00, 0x00},
+                       "\nRead lock/fuse bit, cmd 08h \n X="},
+        lock_fuse_form{"read_digits_then_text_keep_the_low_byte", {"-BF0", "5808h"}, {0x08, 0x00, 0x00, 0x00},
+                       "\nRead lock/fuse bit, cmd 08h \n X="}),
+    [](const auto& form) { return std::string(form.param.name); });
+
+// The write of an AT90S's lock bits, which take their data from the command byte, is the same
+// on the wire to the last port access as four plain exchanges and the write's wait, whatever
+// non-byte token follows it.
+TEST(write_lock_fuse, a_command_without_a_data_byte_goes_out_as_it_always_did)
+{
+    start_on_selected_port();
+    for (uint8_t byte : bytes{0xAC, 0xF9, 0x00, 0x00})
+        spi_exchange(byte);
+    wait_ms(100);
+    const trace reference = recorder_trace();
+    for (const std::vector<std::string>& tokens :
+         {std::vector<std::string>{"-WF0", "f9"}, {"-WF0", "f9", "LOCK"}, {"-WF0", "f9", "-AF0", "58"}}) {
+        SCOPED_TRACE(tokens.size());
+        start_on_selected_port();
+        chip_record = {0x1e, 0x93, 0x01, "AT90S8515", 8192, 512, 0};
+        set_tokens(tokens);
+        write_lock_fuse(0);
+        EXPECT_EQ(recorder_trace(), reference);
+        EXPECT_EQ(recorder_console(), "\nWrite lock/fuse bit -WF0, cmd ACh f9h");
+    }
+}
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_P(byte_writes_on_slow_parts, every_byte_lands_and_none_is_sent_while_busy)
 
 INSTANTIATE_TEST_SUITE_P(parts, byte_writes_on_slow_parts,
                          ::testing::Values("AT90S8515", "AT90S8535"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& case_info) { return std::string(case_info.param); });
 
 // A page of the chip's own size written where the bytes were loaded: an ATmega16 has 128-byte
 // pages, so the second page of the flash starts at byte 0x80.

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\n\nLPT1: Base=378 Out=378  In=379 Cntr=37a \n"},
         port_case{"sign_then_digits", {"-P", "+2x"}, 2,
                   "\n\nLPT2: Base=278 Out=278  In=279 Cntr=27a \n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct missing_port_case {
     const char* name;
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         missing_port_case{"empty_table_entry", "3", "\n\nLPT3: Base=  0 Out=0  In=1 Cntr=2 \n"},
         missing_port_case{"port_0", "0", "\n\nLPT0: Base=  0 Out=0  In=1 Cntr=2 \n"},
         missing_port_case{"beyond_lpt4", "5", "\n\nLPT5: Base=  0 Out=0  In=1 Cntr=2 \n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // A port the system has but with no I/O base to show (a USB adapter) is the port asked for:
 // the line shows base 0 and the run goes on to it.
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // slowest timing, not the fastest.
                       timing_case{"beyond_range_saturates", "18446744073709551617", 65535},
                       timing_case{"far_beyond_range_saturates", "12345678901234567890123", 65535}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(timing_keys, are_read_independently)
 {
@@ -184,7 +184,7 @@ TEST(spi_exchange, one_bit_is_the_fixed_access_sequence_with_each_level_clk_num_
 // 32 bits x (4 x clk_num + 2) accesses per instruction.
 TEST(spi_exchange, access_count_follows_clk_num)
 {
-    for (uint16_t clk : {1, 3, 10}) {
+    for (uint16_t clk : {uint16_t{1}, uint16_t{3}, uint16_t{10}}) {
         start_on_selected_port();
         clk_num = clk;
         spi_exchange(0x00);
@@ -241,11 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
         miso_case{"echo_0x53", {0, 0x10, 0, 0x10, 0, 0, 0x10, 0x10}, 0x53},
         // The other status lines (BUSY, ACK, PAPER END, ERROR) are ignored.
         miso_case{"other_bits_ignored", {0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xEF, 0xFF, 0xEF}, 0x02}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(prepare_lines, writes_80_84_84_04_with_sck_low_after_the_first)
 {
-    for (uint16_t clk : {1, 2}) {
+    for (uint16_t clk : {uint16_t{1}, uint16_t{2}}) {
         start_on_selected_port();
         clk_num = clk;
         line_image = 0x0D;   // whatever the last run left

@@ -1,5 +1,5 @@
 // The count-error alarm, and the flash passes on a chip whose flash the instructions cannot
-// reach, on the recording backend.
+// reach (above 256 KiB), on the recording backend.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +13,7 @@ namespace {
 
 TEST(count_error, shows_the_count_and_sounds_two_unscaled_rounds_of_silence_and_tone)
 {
-    for (uint16_t factor : {1, 10}) {
+    for (uint16_t factor : {uint16_t{1}, uint16_t{10}}) {
         SCOPED_TRACE(factor);
         start_pass(8192, 512);
         wr_num = factor;
@@ -43,7 +43,7 @@ TEST(count_error, counts_above_16_bits_are_shown_whole)
     EXPECT_EQ(recorder_console(), "\n Count error: 131072");
 }
 
-TEST(flash_reach, every_flash_pass_stops_before_chip_or_file_when_the_flash_is_beyond_131072)
+TEST(flash_reach, every_flash_pass_stops_before_chip_or_file_when_the_flash_is_beyond_262144)
 {
     std::string image = temp_path("reach.bin");
     write_file(image, std::string(300, '\x5a'));
@@ -63,10 +63,10 @@ TEST(flash_reach, every_flash_pass_stops_before_chip_or_file_when_the_flash_is_b
     };
     for (const flash_pass& c : cases) {
         SCOPED_TRACE(c.what);
-        start_pass(262144, 4096, 256);
+        start_pass(524288, 4096, 256);
         set_tokens(c.tokens);
         EXPECT_EQ(exit_status_of(c.pass), 1);
-        EXPECT_NE(recorder_console().find("\nError: Flash of 262144 bytes is beyond the 131072 "
+        EXPECT_NE(recorder_console().find("\nError: Flash of 524288 bytes is beyond the 262144 "
                                           "bytes the instructions can address\n"),
                   std::string::npos)
             << recorder_console();
@@ -79,7 +79,7 @@ TEST(flash_reach, every_flash_pass_stops_before_chip_or_file_when_the_flash_is_b
 
 TEST(flash_reach, the_eeprom_of_such_a_chip_is_still_dumped)
 {
-    start_pass(262144, 4096, 256);
+    start_pass(524288, 4096, 256);
     recorder_set_status(0x10);
     std::string dump = temp_path("reach-eeprom.bin");
     EXPECT_EQ(exit_status_of([&] { save_eeprom(dump.c_str()); }), -1);

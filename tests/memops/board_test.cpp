@@ -197,4 +197,46 @@ TEST(on_the_board, a_dump_verified_in_the_same_run_is_compared_whole)
         << recorder_console();
 }
 
+// The ATmega2560's 256 KiB: a full image programmed, verified, dumped and checked, each pass
+// reaching the upper half through the extended address, and the chip's flash read directly.
+TEST(on_the_board, a_256_kib_flash_is_programmed_verified_and_dumped_at_every_address)
+{
+    start_on_board("ATmega2560");
+    const std::string flash = random_bytes(262144, 7);
+    const std::string image = temp_path("board-256k.bin"), dump = temp_path("board-256k-dump.bin");
+    write_file(image, flash);
+    set_tokens({"-Ff", image, "-Vf"});
+    auto selections = [] { return board_statistics().instructions[instr_extended_address]; };
+
+    ASSERT_EQ(exit_status_of(program_flash), -1) << recorder_console();
+    EXPECT_EQ(selections(), 2u) << "one for each half";
+    const std::string chip = flash_of_board(262144);
+    EXPECT_TRUE(chip == flash);
+    // The first and last byte of each half, and the pages either side of the boundary.
+    struct span {
+        uint32_t first, length;
+    };
+    for (span s : {span{0, 1}, span{131071, 1}, span{131072, 1}, span{262143, 1}, span{131072 - 256, 256},
+                   span{131072, 256}}) {
+        SCOPED_TRACE(s.first);
+        EXPECT_EQ(chip.substr(s.first, s.length), flash.substr(s.first, s.length));
+    }
+
+    ASSERT_EQ(exit_status_of(verify_flash), -1);
+    EXPECT_TRUE(ends_with(recorder_console(), "  262144 bytes OK!")) << recorder_console();
+    EXPECT_EQ(selections(), 4u) << "the verification's programming enable forgot the half";
+
+    ASSERT_EQ(exit_status_of([&] { save_flash(dump.c_str()); }), -1);
+    EXPECT_TRUE(read_file(dump) == flash);
+    EXPECT_EQ(selections(), 6u);
+    EXPECT_EQ(violations(), 0u);
+
+    // One byte in the upper half that is not erased stops the erase check.
+    start_on_board("ATmega2560");
+    board_flash()[131072 + 5] = 0x00;
+    EXPECT_EQ(exit_status_of(check_flash_erased), 1);
+    EXPECT_NE(recorder_console().find(" 262144 bytes\nError: Flash not erase\n"), std::string::npos)
+        << recorder_console();
+}
+
 }  // namespace

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       base_case{"no_entry", 1, nullptr, false, 0},
                       base_case{"empty_entry", 2, "", false, 0},
                       base_case{"not_a_number", 1, "none\n", false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(ppdev_backend, port_number_0_has_no_base)
 {
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(claim_failure{"enxio", ENXIO, "no such port", "-P"},
                       claim_failure{"ebusy", EBUSY, "busy", "modprobe -r lp"},
                       claim_failure{"eacces", EACCES, "permission denied", "lp"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // A port that cannot be set to drive its data lines is not written at all: the outputs could
 // be floating. It was claimed, so it is still released.
@@ -258,7 +258,7 @@ TEST_F(ppdev_backend, one_request_per_access_of_a_byte_exchange)
     EXPECT_EQ(calls[1].request, ppdev_datadir);
     const int mosi[8] = {1, 0, 1, 0, 1, 1, 0, 0};
     for (int bit = 0; bit < 8; ++bit) {
-        const ioctl_call* c = &calls[2 + 6 * bit];
+        const ioctl_call* c = &calls[static_cast<size_t>(2 + 6 * bit)];
         EXPECT_EQ(c[0].request, ppdev_wcontrol);
         EXPECT_EQ(c[0].value, 0x00);
         EXPECT_EQ(c[1].request, ppdev_wdata);

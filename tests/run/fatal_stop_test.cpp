@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       key_case{"line_feed_is_not_enter", {10}, false},
                       key_case{"cursor_key", {256}, false},
                       key_case{"end_of_input", {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(interrupted_stop, releases_closes_and_reports_without_beeps_or_offer)
 {

@@ -123,9 +123,10 @@ TEST(fuse_bits, a_locked_chip_keeps_its_fuses)
 {
     wire_reset("ATmega16");
     ASSERT_TRUE(wire_enable());
+    const uint8_t fresh = answer(0x50);
     write_wait(0xE0, 0xFE);
     write_wait(0xA0, 0x00);
-    EXPECT_EQ(answer(0x50), 0xFF);
+    EXPECT_EQ(answer(0x50), fresh);
     wire_instruction(0xAC, 0x80, 0x00, 0x00);
     wire_wait_ms(100);
     write_wait(0xA0, 0x00);

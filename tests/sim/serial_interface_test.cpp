@@ -40,7 +40,7 @@ TEST(serial_interface, miso_changes_only_on_the_falling_edge_of_sck)
     for (int bit = 7; bit >= 0; --bit) {
         wire_sck(0);
         const uint8_t before = wire_status();
-        wire_data(wire_shadow() & ~0x01);
+        wire_data(static_cast<uint8_t>(wire_shadow() & ~0x01));
         wire_sck(0);
         EXPECT_EQ(wire_status(), before);
         wire_sck(1);
@@ -112,7 +112,7 @@ TEST(serial_interface, leaving_reset_ends_programming_mode)
     wire_reset("ATmega16");
     ASSERT_TRUE(wire_enable());
     wire_data(wire_shadow() | 0x04);   // RESET high: the chip runs
-    wire_data(wire_shadow() & ~0x04);  // low again, without a new enable
+    wire_data(static_cast<uint8_t>(wire_shadow() & ~0x04));  // low again, without a new enable
     EXPECT_EQ(wire_instruction(0x30, 0x00, 0x00, 0x00)[3], 0xFF);
     EXPECT_TRUE(wire_enable());
     EXPECT_EQ(wire_read_signature(0), 0x1E);

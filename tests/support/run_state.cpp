@@ -12,6 +12,8 @@
 
 #include "chipdb/identify.h"
 #include "command/command_file.h"
+#include "isp/fast_wire.h"
+#include "isp/instructions.h"
 #include "isp/port.h"
 #include "memops/passes.h"
 #include "platform/recorder/recorder.h"
@@ -28,8 +30,13 @@ void reset_run_state()
     port_selected = false;
     lines_prepared = false;
     line_image = 0;
+    forget_flash_half();
     clk_num = 0;
     wr_num = 0;
+    fast_wire = false;
+    fast_khz = 0;
+    fast_access_ns = 0;
+    fast_level_accesses = 0;
     code_firm = code_rom = code_chip = 0;
     chip_record = {};
     dump_file = nullptr;

@@ -22,3 +22,10 @@ void platform_wait_ms(uint32_t ms)
         if (platform_interrupted())
             return;
 }
+
+uint64_t platform_now_ns()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}

@@ -47,6 +47,7 @@ void update_noting()
 {
     noting = recording || fail_from != never;
 }
+uint32_t access_ns = 1000;
 
 void record(char kind, uint32_t value)
 {
@@ -118,6 +119,7 @@ void recorder_reset()
     data_folder.clear();
     update_noting();
     board_reset();
+    access_ns = 1000;
 }
 
 std::vector<std::string> recorder_trace()
@@ -180,6 +182,7 @@ void recorder_set_lpt_base(uint8_t lpt_number, uint16_t base)
 void recorder_fail_port_open(const std::string& error) { open_error = error; }
 uint64_t recorder_now_ms() { return now_ms; }
 void recorder_interrupt_after(uint64_t n) { interrupt_at = n; }
+void recorder_set_access_ns(uint32_t ns) { access_ns = ns; }
 
 void recorder_fail_accesses_from(uint64_t n, const std::string& error)
 {
@@ -275,6 +278,13 @@ void platform_wait_ms(uint32_t ms)
     now_ms += ms;
     if (board_attached)
         board_advance_us(uint64_t{ms} * 1000);
+}
+
+uint64_t platform_now_ns()
+{
+    if (board_attached)
+        return board_now_ns();
+    return now_ms * 1000000 + accesses * access_ns;
 }
 
 void platform_tone_on(unsigned hz) { record('T', hz); }

@@ -56,6 +56,10 @@ void recorder_fail_port_open(const std::string& error);
 // Virtual milliseconds waited so far.
 uint64_t recorder_now_ms();
 
+// The time each port access takes on the recorder's clock (platform_now_ns): 1000 ns, an ISA
+// port, unless set. With the board attached the board's clock is used instead.
+void recorder_set_access_ns(uint32_t ns);
+
 // Makes platform_interrupted answer true from the n-th port access on (0: never).
 void recorder_interrupt_after(uint64_t accesses);
 

@@ -35,6 +35,7 @@ uint64_t now_ns = 0;
 uint32_t access_ns = default_access_ns;
 uint64_t min_level_ns = 0;
 bool chip_absent = false;
+bool miss_short_levels = false;
 
 uint8_t data_latch = data_at_power_on;
 uint8_t control_latch = 0;
@@ -101,14 +102,13 @@ void reset_changed(bool level, uint64_t t)
 {
     reset_pin = level;
     if (!level) {
-        if (chip_absent)
+        if (chip_absent || !chip_enter_programming())
             return;
         listening = true;
         rx = 0;
         bit_count = 0;
         tx = 0xFF;
         chip_miso = true;
-        chip_enter_programming();
     } else if (listening) {
         if (bit_count & 31)
             ++board_counters.violations[violation_reset_mid];
@@ -124,9 +124,10 @@ void reset_changed(bool level, uint64_t t)
 // cycles, from 12 MHz on 3.
 void sck_changed(bool level, uint64_t t)
 {
-    if (listening) {
-        if (t - sck_since < min_level_ns)
-            ++board_counters.violations[level ? violation_sck_low_short : violation_sck_high_short];
+    const bool short_level = t - sck_since < min_level_ns;
+    if (listening && short_level)
+        ++board_counters.violations[level ? violation_sck_low_short : violation_sck_high_short];
+    if (listening && !(short_level && miss_short_levels)) {
         if (level) {
             if (chip_slip_pending) {
                 chip_slip_pending = false;   // the edge the out-of-step chip never saw
@@ -257,6 +258,7 @@ void board_reset()
     access_ns = default_access_ns;
     set_min_level(default_target_khz);
     chip_absent = false;
+    miss_short_levels = false;
     data_latch = data_at_power_on;
     control_latch = 0;
     released = false;
@@ -275,6 +277,7 @@ void board_reset()
     trace_time = 0;
     board_counters = {};
     chip_set_fastest_writes(false);
+    chip_set_clock_sources(false, false);
     chip_reset(*find_part("ATmega103"));
 }
 
@@ -292,6 +295,13 @@ const part_info& board_part() { return chip_part(); }
 void board_set_access_ns(uint32_t ns) { access_ns = ns; }
 void board_set_target_khz(uint32_t khz) { set_min_level(khz); }
 void board_set_fastest_writes(bool fastest) { chip_set_fastest_writes(fastest); }
+void board_set_clock_sources(bool crystal, bool external_clock)
+{
+    chip_set_clock_sources(crystal, external_clock);
+}
+void board_restore_factory_fuses() { chip_restore_factory_fuses(); }
+const char* board_chip_refusal() { return chip_refusal(); }
+const char* board_chip_cutoff() { return chip_cutoff_reason(); }
 
 void board_fault_no_chip(bool absent) { chip_absent = absent; }
 void board_fault_signature(const uint8_t signature[3]) { chip_set_signature(signature); }
@@ -300,6 +310,7 @@ bool board_fault_stuck(board_memory memory, uint32_t address, uint8_t mask)
     return chip_set_stuck(memory, address, mask);
 }
 void board_fault_lose_sync(uint64_t after_instructions) { chip_set_lose_sync(after_instructions); }
+void board_fault_miss_short_levels(bool miss) { miss_short_levels = miss; }
 
 uint8_t* board_flash() { return chip_flash(); }
 uint8_t* board_eeprom() { return chip_eeprom(); }

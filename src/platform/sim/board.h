@@ -26,8 +26,9 @@ void board_advance_us(uint64_t us);
 // against the chip's and the part table's own objects is not defined.
 void board_reset();
 
-// Puts a chip of this part on the board, erased, lock and fuse bytes unprogrammed.
-// False (and nothing changed) when no part has this name.
+// Puts a chip of this part on the board, erased, its lock and fuse bytes as the factory leaves
+// them (fuse_facts.h; unprogrammed for the parts it does not describe). False (and nothing
+// changed) when no part has this name.
 bool board_select_part(const char* name);
 const part_info& board_part();
 
@@ -41,6 +42,19 @@ void board_set_access_ns(uint32_t ns);
 void board_set_target_khz(uint32_t khz);
 void board_set_fastest_writes(bool fastest);
 
+// Clock sources on the board besides the chip's own oscillators: a crystal (or ceramic
+// resonator) across XTAL1 and XTAL2, an external clock into XTAL1. The board has neither
+// unless told: a chip whose fuses select a clock the board lacks does not answer, nor does one
+// with RESET disabled or debugWIRE on (serial_cutoff.h). Kept over board_select_part.
+void board_set_clock_sources(bool crystal, bool external_clock);
+// What a high-voltage programmer does for such a chip: writes its factory fuse bytes back
+// (the memories and the lock byte stay as they are).
+void board_restore_factory_fuses();
+// Why the chip did not answer RESET in this run (since it was put on the board), or nullptr.
+const char* board_chip_refusal();
+// Why the chip, with the fuses it holds now, will not answer from its next reset, or nullptr.
+const char* board_chip_cutoff();
+
 // Faults. No chip: nothing answers, MISO stays high. A chip that answers a wrong signature.
 // Stuck bits: the bits of mask in this byte stay 1 whatever is programmed (false when the
 // address is beyond the memory). Losing sync: after its n-th instruction (counted from the
@@ -50,11 +64,15 @@ void board_fault_no_chip(bool absent);
 void board_fault_signature(const uint8_t signature[3]);
 bool board_fault_stuck(board_memory memory, uint32_t address, uint8_t mask);
 void board_fault_lose_sync(uint64_t after_instructions);
+// Too fast a clock: the chip does not see an SCK edge that ends a level shorter than its
+// minimum (the level is counted as a violation either way).
+void board_fault_miss_short_levels(bool miss);
 
 // The chip's memories, for tests and the board file: sized by board_part().
 uint8_t* board_flash();
 uint8_t* board_eeprom();
-// Lock, fuse and high fuse bytes (reg_lock, reg_fuse, reg_hfuse), 1 = unprogrammed.
+// Lock, fuse, high and extended fuse bytes (reg_lock, reg_fuse, reg_hfuse, reg_efuse),
+// 1 = unprogrammed.
 uint8_t* board_lock_fuse();
 
 // The virtual clock, in nanoseconds since the board was reset.

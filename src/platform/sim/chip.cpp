@@ -6,11 +6,14 @@
 // enabled it shifts out each byte one byte late (byte 2 echoes byte 1 and so on) except that a
 // read answers in the fourth byte. Writes take the part's write time on the virtual clock;
 // meanwhile a read of the byte being written answers the part's polling value and further
-// writes are ignored.
+// writes are ignored. A chip whose fuses cut it off from serial programming on this board
+// (serial_cutoff.h) ignores RESET and leaves MISO alone.
 #include "platform/sim/chip.h"
 
 #include <cstring>
 #include <vector>
+
+#include "platform/sim/serial_cutoff.h"
 
 board_stats board_counters;
 bool chip_slip_pending = false;
@@ -18,6 +21,7 @@ bool chip_slip_pending = false;
 namespace {
 
 const part_info* part = &part_table[0];
+const fuse_facts* facts = nullptr;   // the part's factory fuses and the bits that matter
 uint8_t flash[max_flash_bytes];
 uint8_t eeprom[max_eeprom_bytes];
 uint8_t page_buffer[max_page_bytes];
@@ -25,6 +29,9 @@ uint8_t lock_fuse[register_count];
 uint8_t signature[3];
 
 bool fastest_writes = false;
+board_clock_sources clock_sources = {false, false};
+// Why the chip last refused to enter serial programming, or nullptr.
+const char* refusal = nullptr;
 
 struct stuck_byte {
     board_memory memory;
@@ -243,7 +250,11 @@ void write_lock_fuse(const lock_fuse_write& w, uint64_t now)
     } else {
         if (programming_locked())
             return;
-        reg = static_cast<uint8_t>((reg & ~w.data_mask) | (data & w.data_mask));
+        // SPIEN cannot be reached in serial programming mode: it keeps its value.
+        uint8_t mask = w.data_mask;
+        if (facts && facts->spien.reg == w.reg)
+            mask = static_cast<uint8_t>(mask & ~(1u << facts->spien.bit));
+        reg = static_cast<uint8_t>((reg & ~mask) | (data & mask));
     }
     // Lock and fuse bits are EEPROM cells: they take the EEPROM's write time.
     start_busy(busy_lock_fuse, 0, now, eeprom_write_us());
@@ -340,11 +351,19 @@ instruction_kind execute(uint64_t now)
 
 }  // namespace
 
-void chip_enter_programming()
+bool chip_enter_programming()
 {
+    // The fuses took effect when the chip last left reset or was powered: the values it holds
+    // now, since a fuse write only comes inside a programming session.
+    if (const char* reason = chip_cutoff_reason()) {
+        refusal = reason;
+        return false;
+    }
     enabled = false;
     position = 0;
+    extended_address = 0;   // a reset clears it
     chip_slip_pending = false;
+    return true;
 }
 
 void chip_leave_programming()
@@ -387,7 +406,12 @@ void chip_reset(const part_info& p)
     std::memset(flash, 0xFF, sizeof flash);
     std::memset(eeprom, 0xFF, sizeof eeprom);
     std::memset(page_buffer, 0xFF, sizeof page_buffer);
-    std::memset(lock_fuse, 0xFF, sizeof lock_fuse);
+    facts = find_fuse_facts(p);
+    if (facts)
+        std::memcpy(lock_fuse, facts->factory, sizeof lock_fuse);
+    else
+        std::memset(lock_fuse, 0xFF, sizeof lock_fuse);
+    refusal = nullptr;
     std::memcpy(signature, p.signature, sizeof signature);
     stuck_bytes.clear();
     lose_sync_after = 0;
@@ -401,6 +425,21 @@ void chip_reset(const part_info& p)
 }
 
 void chip_set_fastest_writes(bool fastest) { fastest_writes = fastest; }
+void chip_set_clock_sources(bool crystal, bool external_clock) { clock_sources = {crystal, external_clock}; }
+
+void chip_restore_factory_fuses()
+{
+    for (unsigned reg = reg_fuse; reg < register_count; ++reg)
+        lock_fuse[reg] = facts ? facts->factory[reg] : 0xFF;
+}
+
+const char* chip_cutoff_reason()
+{
+    return facts ? serial_cutoff_reason(*facts, lock_fuse, clock_sources) : nullptr;
+}
+
+const char* chip_refusal() { return refusal; }
+
 void chip_set_signature(const uint8_t s[3]) { std::memcpy(signature, s, sizeof signature); }
 
 bool chip_set_stuck(board_memory memory, uint32_t address, uint8_t mask)

@@ -14,7 +14,8 @@ constexpr uint32_t max_page_bytes = 256;
 constexpr unsigned reg_lock = 0;
 constexpr unsigned reg_fuse = 1;
 constexpr unsigned reg_hfuse = 2;
-constexpr unsigned register_count = 3;
+constexpr unsigned reg_efuse = 3;
+constexpr unsigned register_count = 4;
 
 // What a bit of a lock/fuse read answers: register * 8 + bit, or a constant.
 constexpr int8_t source_one = -1;
@@ -55,9 +56,9 @@ struct part_info {
     // AT90S parts whose lock bits cannot be read: in lock mode 3 their signature reads 00 01 02.
     bool lock_hides_signature;
     uint8_t read_count;
-    lock_fuse_read reads[3];
+    lock_fuse_read reads[register_count];
     uint8_t write_count;
-    lock_fuse_write writes[3];
+    lock_fuse_write writes[register_count];
 };
 
 extern const part_info part_table[];
@@ -65,3 +66,6 @@ extern const unsigned part_count;
 
 // The part of this name, in any case; nullptr when the table has none.
 const part_info* find_part(const char* name);
+
+// Whether the part has an extended fuse byte: an instruction of it reads or writes reg_efuse.
+bool has_extended_fuse(const part_info& part);

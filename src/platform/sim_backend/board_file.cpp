@@ -16,9 +16,23 @@
 
 namespace {
 
-constexpr char magic[] = "KESTREL-SIM BOARD 1 ";
-// A header line is short: the magic, a part name and two numbers.
+constexpr char magic[] = "KESTREL-SIM BOARD ";
+// A header line is short: the magic, the version, a part name and two numbers.
 constexpr size_t max_header = 128;
+
+// Version 1 keeps the lock, fuse and high fuse bytes; version 2 adds the extended fuse.
+constexpr unsigned without_extended_fuse = 1;
+constexpr unsigned with_extended_fuse = 2;
+
+unsigned registers_kept(unsigned version)
+{
+    return version == with_extended_fuse ? register_count : reg_efuse;
+}
+
+unsigned version_for(const part_info& part)
+{
+    return has_extended_fuse(part) ? with_extended_fuse : without_extended_fuse;
+}
 
 uint32_t crc32(const uint8_t* data, size_t length)
 {
@@ -31,17 +45,17 @@ uint32_t crc32(const uint8_t* data, size_t length)
     return ~crc;
 }
 
-std::string header_of(const part_info& part)
+std::string header_of(const part_info& part, unsigned version)
 {
     char line[max_header];
-    std::snprintf(line, sizeof line, "%s%s %u %u\n", magic, part.name, part.flash_bytes,
+    std::snprintf(line, sizeof line, "%s%u %s %u %u\n", magic, version, part.name, part.flash_bytes,
                   unsigned{part.eeprom_bytes});
     return line;
 }
 
-size_t payload_size(const part_info& part)
+size_t payload_size(const part_info& part, unsigned version)
 {
-    return part.flash_bytes + part.eeprom_bytes + register_count;
+    return part.flash_bytes + part.eeprom_bytes + registers_kept(version);
 }
 
 bool read_whole(const std::string& path, std::vector<uint8_t>& bytes, std::string& error, bool& absent)
@@ -105,16 +119,26 @@ board_file_outcome load_board_file(const std::string& path, const std::string& w
         error = refused + "it is not a kestrel-sim board file";
         return board_file_refused;
     }
-    const size_t header_length = static_cast<const uint8_t*>(line_end) - bytes.data() + 1;
+    const size_t header_length = static_cast<size_t>(static_cast<const uint8_t*>(line_end) - bytes.data()) + 1;
     const std::string header(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(header_length));
     char name[max_header] = "";
+    unsigned version = 0;
     unsigned long flash = 0, eeprom = 0;
     const part_info* part = nullptr;
-    if (std::sscanf(header.c_str() + magic_length, "%127s %lu %lu", name, &flash, &eeprom) == 3)
+    const int fields = std::sscanf(header.c_str() + magic_length, "%u %127s %lu %lu", &version, name,
+                                   &flash, &eeprom);
+    if (fields >= 1 && version != without_extended_fuse && version != with_extended_fuse) {
+        error = refused + "it is a board file of version " + std::to_string(version) +
+                ", which this kestrel-sim does not read";
+        return board_file_refused;
+    }
+    if (fields == 4)
         part = find_part(name);
-    if (!part || header != header_of(*part)) {
+    if (!part || header != header_of(*part, version)) {
+        // What follows the version: the part and its sizes.
+        const size_t after_version = std::min(header.find(' ', magic_length) + 1, header.size() - 1);
         error = refused + "its header names no part of the board with these sizes: " +
-                header.substr(magic_length, header.size() - magic_length - 1);
+                header.substr(after_version, header.size() - after_version - 1);
         return board_file_refused;
     }
     if (!wanted_part.empty() && wanted_part != part->name) {
@@ -122,7 +146,7 @@ board_file_outcome load_board_file(const std::string& path, const std::string& w
                 " of --part: leave out --part, or name another board file";
         return board_file_refused;
     }
-    const size_t expected = header_length + payload_size(*part) + 4;
+    const size_t expected = header_length + payload_size(*part, version) + 4;
     if (bytes.size() != expected) {
         error = refused + "it is " + std::to_string(bytes.size()) + " bytes long, a board file of an " +
                 part->name + " is " + std::to_string(expected) + ": wrong size";
@@ -142,7 +166,7 @@ board_file_outcome load_board_file(const std::string& path, const std::string& w
     p += part->flash_bytes;
     std::memcpy(board_eeprom(), p, part->eeprom_bytes);
     p += part->eeprom_bytes;
-    std::memcpy(board_lock_fuse(), p, register_count);
+    std::memcpy(board_lock_fuse(), p, registers_kept(version));
     return board_file_loaded;
 }
 
@@ -158,11 +182,12 @@ bool board_file_writable(const std::string& path, std::string& error)
 bool save_board_file(const std::string& path, std::string& error)
 {
     const part_info& part = board_part();
-    const std::string header = header_of(part);
+    const unsigned version = version_for(part);
+    const std::string header = header_of(part, version);
     std::vector<uint8_t> bytes(header.begin(), header.end());
     bytes.insert(bytes.end(), board_flash(), board_flash() + part.flash_bytes);
     bytes.insert(bytes.end(), board_eeprom(), board_eeprom() + part.eeprom_bytes);
-    bytes.insert(bytes.end(), board_lock_fuse(), board_lock_fuse() + register_count);
+    bytes.insert(bytes.end(), board_lock_fuse(), board_lock_fuse() + registers_kept(version));
     const uint32_t crc = crc32(bytes.data(), bytes.size());
     for (int i = 0; i < 4; ++i)
         bytes.push_back(static_cast<uint8_t>(crc >> (8 * i)));

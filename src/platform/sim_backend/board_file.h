@@ -1,9 +1,12 @@
 // The board state file of kestrel-sim: the part and its flash, EEPROM, lock and fuse bytes,
 // so that a programming run and a later run see the same chip.
 //
-// Layout: one text line "KESTREL-SIM BOARD 1 <part> <flash bytes> <EEPROM bytes>\n", then the
-// flash, the EEPROM, the lock, fuse and high fuse bytes, then a CRC-32 (IEEE, little-endian)
-// of everything before it.
+// Layout: one text line "KESTREL-SIM BOARD <version> <part> <flash bytes> <EEPROM bytes>\n",
+// then the flash, the EEPROM, the lock, fuse and high fuse bytes and, in version 2, the
+// extended fuse byte, then a CRC-32 (IEEE, little-endian) of everything before it. A part
+// without an extended fuse is kept in version 1, as earlier versions of kestrel-sim wrote it;
+// both versions are read, and a version 1 file of a part with an extended fuse leaves that
+// fuse as a fresh chip has it.
 #pragma once
 
 #include <string>

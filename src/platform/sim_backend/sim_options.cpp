@@ -29,12 +29,19 @@ const char usage_text[] =
     "  --clock-khz N        the target's clock, for the SCK level check (default 1000)\n"
     "  --access-ns N        the time one port access takes (default 1000, an ISA port)\n"
     "  --fast-writes        the chip takes its fastest write times, not its slowest\n"
+    "Clocks and fuses (a chip whose fuses cut it off from serial programming does not answer):\n"
+    "  --crystal            a crystal across XTAL1 and XTAL2 (the board has none)\n"
+    "  --external-clock     a clock signal into XTAL1 (also drives crystal and RC settings)\n"
+    "  --hv-rescue          a high-voltage programmer first writes the factory fuses back\n"
+    "                       (for RSTDISBL, DWEN or a clock the board cannot supply)\n"
     "Faults:\n"
     "  --no-chip            nothing answers on MISO\n"
     "  --signature XXYYZZ   the chip answers this signature (hex, e.g. 1e9702)\n"
     "  --stuck-flash ADDR[:MASK]   bits of MASK (default ff) in this flash byte stay 1\n"
     "  --stuck-eeprom ADDR[:MASK]  the same in the EEPROM\n"
     "  --lose-sync N        the chip misses an SCK edge after its N-th instruction\n"
+    "  --miss-short-levels  the chip misses every SCK edge that ends a level shorter than\n"
+    "                       its clock allows (--clock-khz), as a real chip may\n"
     "Other:\n"
     "  --list-parts         the parts the board can carry\n"
     "  --help               this text\n"
@@ -133,8 +140,16 @@ bool apply_option(const std::string& name, const char* value, sim_options& o, st
         o.no_chip = true;
     } else if (name == "--fast-writes") {
         o.fastest_writes = true;
+    } else if (name == "--miss-short-levels") {
+        o.miss_short_levels = true;
     } else if (name == "--realtime") {
         o.realtime = true;
+    } else if (name == "--crystal") {
+        o.crystal = true;
+    } else if (name == "--external-clock") {
+        o.external_clock = true;
+    } else if (name == "--hv-rescue") {
+        o.hv_rescue = true;
     }
     return true;
 }
@@ -151,7 +166,9 @@ bool takes_value(const std::string& name)
 
 bool is_flag(const std::string& name)
 {
-    return name == "--no-chip" || name == "--fast-writes" || name == "--realtime";
+    return name == "--no-chip" || name == "--fast-writes" || name == "--realtime" ||
+           name == "--miss-short-levels" || name == "--crystal" || name == "--external-clock" ||
+           name == "--hv-rescue";
 }
 
 }  // namespace

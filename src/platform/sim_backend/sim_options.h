@@ -27,7 +27,11 @@ struct sim_options {
     uint32_t target_khz = default_target_khz;
     uint32_t access_ns = default_access_ns;
     bool fastest_writes = false;
+    bool miss_short_levels = false;
     bool realtime = false;
+    bool crystal = false;          // --crystal
+    bool external_clock = false;   // --external-clock
+    bool hv_rescue = false;        // --hv-rescue
 };
 
 enum options_outcome { options_run, options_help, options_version, options_list_parts, options_bad };

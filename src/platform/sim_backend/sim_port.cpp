@@ -122,3 +122,6 @@ void platform_wait_ms(uint32_t ms)
     if (realtime)
         keep_pace();
 }
+
+// The board's clock, on which every access and wait takes its time, even in real time.
+uint64_t platform_now_ns() { return board_now_ns(); }

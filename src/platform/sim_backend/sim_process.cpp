@@ -54,6 +54,7 @@ void set_up_board()
     board_set_access_ns(options.access_ns);
     board_set_target_khz(options.target_khz);
     board_set_fastest_writes(options.fastest_writes);
+    board_fault_miss_short_levels(options.miss_short_levels);
 
     board_file_outcome loaded = board_file_absent;
     if (!options.board_file.empty()) {
@@ -64,6 +65,9 @@ void set_up_board()
     }
     if (loaded != board_file_loaded)
         board_select_part(options.part.empty() ? "ATmega103" : options.part.c_str());
+    board_set_clock_sources(options.crystal, options.external_clock);
+    if (options.hv_rescue)
+        board_restore_factory_fuses();
 
     board_fault_no_chip(options.no_chip);
     if (options.wrong_signature)

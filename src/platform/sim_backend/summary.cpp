@@ -24,6 +24,11 @@ std::string board_summary()
     std::snprintf(head, sizeof head, "kestrel-sim: %s, %.3f s on real hardware, %" PRIu64 " port accesses",
                   board_part().name, static_cast<double>(board_now_ns()) / 1e9, stats.port_accesses);
     std::string text = head;
+    // A chip that its fuses cut off from serial programming: what the tool could not tell.
+    if (const char* reason = board_chip_refusal())
+        text += std::string("; chip does not answer: ") + reason;
+    else if (const char* cutoff = board_chip_cutoff())
+        text += std::string("; from its next reset the chip will not answer: ") + cutoff;
 
     text += "; instructions: ";
     bool first = true;

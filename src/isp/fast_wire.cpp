@@ -1,0 +1,150 @@
+// The fast wire: the serial programming interface clocked as fast as the target's clock allows
+// on this port.
+//
+// The AVR samples SCK with its own clock, so each SCK level must last at least 2 of its clock
+// cycles below 12 MHz and 3 from 12 MHz on (t_SHSL, t_SLSH of the datasheets' serial
+// programming characteristics). A level lasts a whole number of port accesses: the access time
+// is measured once, and every level is held for the fewest accesses that cover its minimum,
+// times clk_num. The MOSI write and the MISO read of a bit count towards the level they stand
+// in: MOSI changes right after SCK falls (it must be valid one cycle before SCK rises and stay
+// two after it, which the levels give), MISO is read last in the high level, long after the
+// chip shifted it out on the falling edge. A bit whose MOSI does not change and whose answer
+// is not used costs the two levels alone. SCK stays high after a byte's last bit: the next
+// bit's falling edge ends that level.
+#include "isp/fast_wire.h"
+
+#include <algorithm>
+
+#include "command/command_file.h"
+#include "isp/port.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "run/fatal_stop.h"
+
+bool fast_wire = false;
+uint32_t fast_khz = 0;
+uint32_t fast_access_ns = 0;
+uint32_t fast_level_accesses = 0;
+
+namespace {
+
+// Status reads timed to find the access time: the shortest counts, since an access slowed by
+// the system (an interrupt, a bus transfer) only makes a level longer than it has to be.
+constexpr unsigned timed_reads = 64;
+constexpr unsigned clock_samples = 16;
+
+// After the RESET pulse the datasheets ask at least 20 ms before Programming Enable.
+constexpr uint32_t enable_wait_ms = 20;
+
+// A clock token: decimal digits only, 1 to max_fast_khz; 0 when it is anything else.
+uint32_t clock_token(const char* token)
+{
+    uint32_t value = 0;
+    if (*token == '\0')
+        return 0;
+    for (const char* c = token; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9')
+            return 0;
+        value = value * 10 + static_cast<uint32_t>(*c - '0');
+        if (value > max_fast_khz)
+            return 0;
+    }
+    return value;
+}
+
+// The time of one status read with the cost of reading the clock taken off.
+uint64_t measure_access_ns()
+{
+    uint64_t clock_cost = UINT64_MAX;
+    for (unsigned i = 0; i < clock_samples; ++i) {
+        const uint64_t before = platform_now_ns();
+        clock_cost = std::min(clock_cost, platform_now_ns() - before);
+    }
+    uint64_t shortest = UINT64_MAX;
+    for (unsigned i = 0; i < timed_reads; ++i) {
+        const uint64_t before = platform_now_ns();
+        read_status();
+        const uint64_t took = platform_now_ns() - before;
+        shortest = std::min(shortest, took > clock_cost ? took - clock_cost : 0);
+    }
+    // A clock too coarse to see one access gives 1 ns: levels then err on the long side.
+    return std::max<uint64_t>(shortest, 1);
+}
+
+// Holds the level just written until it has lasted `used` of its accesses plus the rest.
+void hold_sck(int level, unsigned used)
+{
+    for (unsigned i = used; i < fast_level_accesses; ++i)
+        write_sck(level);
+}
+
+}  // namespace
+
+void read_fast_key()
+{
+    fast_wire = false;
+    fast_khz = 0;
+    fast_access_ns = 0;
+    fast_level_accesses = 0;
+    const int position = find_key(key_id::fast);
+    if (position == key_absent)
+        return;
+    fast_wire = true;
+    fast_khz = default_fast_khz;
+    const char* token = key_argument(position, 1);
+    if (token == nullptr || key_named(token) != nullptr)
+        return;
+    fast_khz = clock_token(token);
+    if (fast_khz == 0)
+        fatal_stop("Key -Fast: the target clock \"%s\" is not a number of kHz from 1 to %u", token,
+                   max_fast_khz);
+}
+
+uint32_t shortest_level_ns(uint32_t khz)
+{
+    const uint64_t cycles = khz >= 12000 ? 3 : 2;
+    return static_cast<uint32_t>((cycles * 1000000 + khz - 1) / khz);
+}
+
+void start_fast_wire()
+{
+    if (fast_access_ns == 0)
+        fast_access_ns = static_cast<uint32_t>(std::min<uint64_t>(measure_access_ns(), UINT32_MAX));
+    const uint32_t level_ns = shortest_level_ns(fast_khz);
+    const uint64_t accesses = std::max<uint64_t>(1, (level_ns + fast_access_ns - 1) / fast_access_ns);
+    fast_level_accesses = static_cast<uint32_t>(std::min<uint64_t>(accesses * clk_num, UINT32_MAX));
+    console_print("\nFast wire: target clock %u kHz, port access %u ns, %u accesses per SCK level",
+                  fast_khz, fast_access_ns, fast_level_accesses);
+}
+
+uint8_t exchange_byte(uint8_t out, bool answer_used)
+{
+    if (!fast_wire)
+        return spi_exchange(out);
+    if (platform_interrupted())
+        interrupted_stop();
+    uint8_t result = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        write_sck(0);
+        const bool mosi_written = change_mosi(out & 0x80);
+        out = static_cast<uint8_t>(out << 1);
+        hold_sck(0, mosi_written ? 2 : 1);
+        write_sck(1);
+        if (answer_used) {
+            hold_sck(1, 2);
+            result = read_miso(result);
+        } else {
+            hold_sck(1, 1);
+        }
+    }
+    return result;
+}
+
+void fast_reset_pulse()
+{
+    write_sck(0);
+    for (unsigned i = 0; i < fast_level_accesses; ++i)
+        set_reset(1);
+    set_reset(0);
+    wait_ms(enable_wait_ms * wr_num);
+}

@@ -1,0 +1,64 @@
+// "-Fast" in kestrel-sim runs: clean at the clock the board runs at, caught when the clock
+// given is higher than the chip's, and a bad clock stops before the port is touched.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e_sim_runner.h"
+#include "support/run_state.h"
+#include "support/text.h"
+
+namespace {
+
+TEST(e2e_fast, a_job_at_the_boards_clock_programs_and_verifies_without_violations)
+{
+    write_file(temp_path("fast-flash.bin"), random_bytes(3000, 41));
+    write_file(temp_path("fast-eeprom.bin"), random_bytes(100, 42));
+    for (const char* khz : {"1000", "16000"}) {
+        SCOPED_TRACE(khz);
+        sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), std::string("-Fast ") + khz, "-Erase",
+                                         "-Ff " + temp_path("fast-flash.bin"), "-Vf",
+                                         "-Fe " + temp_path("fast-eeprom.bin"), "-Ve"},
+                                .options = {"--part", "ATmega328P", "--clock-khz", khz}});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, std::string("\nFast wire: target clock ") + khz + " kHz, port access 1000 ns"))
+            << r.out;
+        EXPECT_TRUE(contains(r.out, "3000 bytes OK!")) << r.out;
+        EXPECT_TRUE(contains(r.out, " 100 bytes OK!")) << r.out;
+        EXPECT_TRUE(contains(r.err, "; instructions: 2 enable, 1 erase, ")) << r.err;
+        EXPECT_TRUE(contains(r.err, "protocol violations: none")) << r.err;
+    }
+}
+
+TEST(e2e_fast, a_clock_above_the_chips_is_a_violation_and_a_chip_that_misses_the_edges_is_not_found)
+{
+    const std::vector<std::string> keys = {"-CFG " + shipped_db(), "-Fast 8000"};
+    sim_result checked = run_sim({.keys = keys, .options = {"--clock-khz", "1000"}});
+    EXPECT_TRUE(contains(checked.err, "SCK high too short")) << checked.err;
+    EXPECT_TRUE(contains(checked.err, "SCK low too short")) << checked.err;
+
+    sim_result missed = run_sim({.keys = keys, .options = {"--clock-khz", "1000", "--miss-short-levels"}});
+    EXPECT_EQ(missed.status, 1) << missed.out;
+    EXPECT_TRUE(contains(missed.out, "Programming enable:  31 repetition\nError: Chip not found!")) << missed.out;
+    EXPECT_TRUE(contains(missed.err, "; instructions: none;")) << missed.err;
+
+    // The same chip at the clock it runs at is found.
+    sim_result right = run_sim({.keys = {"-CFG " + shipped_db(), "-Fast 1000"},
+                                .options = {"--clock-khz", "1000", "--miss-short-levels"}});
+    EXPECT_EQ(right.status, 0) << right.out;
+}
+
+TEST(e2e_fast, a_clock_that_is_no_number_of_khz_stops_before_any_port_access)
+{
+    for (const char* clock : {"8MHz", "0"}) {
+        SCOPED_TRACE(clock);
+        sim_result r = run_sim({.keys = {"-CFG " + shipped_db(), std::string("-Fast ") + clock}});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(contains(r.out, std::string("\nError: Key -Fast: the target clock \"") + clock +
+                                        "\" is not a number of kHz from 1 to 65535"))
+            << r.out;
+        EXPECT_TRUE(contains(r.err, " 0 port accesses;")) << r.err;
+    }
+}
+
+}  // namespace
