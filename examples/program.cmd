@@ -1,7 +1,7 @@
 Program and verify: erases the chip, checks that it reads as erased, programs the flash
 from examples/blink.bin and the EEPROM from examples/settings.bin, verifies both and
-saves what the chip holds afterwards into build/. For the default part of kestrel-sim
-(ATmega103); run it from the top of the source tree:
+saves what the chip holds afterwards as build/flash-after.bin and build/eeprom-after.bin.
+For the default part of kestrel-sim (ATmega103):
 
     ./build/kestrel-sim --board build/demo.board examples/program.cmd
 

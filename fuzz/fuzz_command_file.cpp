@@ -1,7 +1,8 @@
 // Fuzzes the command-file reader with whole command files. Besides what the sanitizers watch,
-// every input is also read by a plain model of the file's rules: words split at white space,
-// a Ctrl-Z ends the file, words are skipped up to "Begin", tokens are kept up to "End" or the
-// hundredth, a token too long for its buffer stops the run. The reader must keep the same
+// every input is also read by a plain model of the file's rules: a UTF-8 byte-order mark at the
+// very start is skipped, words split at white space, a Ctrl-Z ends the file, words are skipped
+// up to "Begin", tokens are kept up to "End" or the hundredth, a token too long for its buffer
+// stops the run. The reader must keep the same
 // tokens or stop with the same message, touch no port, and leave exactly the files open that
 // it should.
 #include <cstdint>
@@ -46,7 +47,7 @@ outcome expected_outcome(const uint8_t* data, size_t size)
 {
     const void* z = std::memchr(data, ctrl_z, size);
     size_t end = z ? static_cast<size_t>(static_cast<const uint8_t*>(z) - data) : size;
-    size_t at = 0;
+    size_t at = end >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     auto next_word = [&](std::string* word) {
         while (at < end && is_white(data[at]))
             ++at;

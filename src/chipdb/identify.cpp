@@ -2,14 +2,17 @@
 // named by "-CFG" that the "-T" name or the signature picks.
 #include "chipdb/identify.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "chipdb/chip_record_reader.h"
+#include "chipdb/database_file.h"
 #include "command/command_file.h"
 #include "isp/instructions.h"
 #include "platform/console.h"
 #include "run/fatal_stop.h"
+#include "run/file_reason.h"
 #include "run/open_files.h"
 
 uint8_t code_firm = 0;
@@ -66,26 +69,29 @@ void identify_chip()
     if (cfg == key_absent)
         fatal_stop("Not config file");
     const char* database_name = require_argument(cfg, 1);
-    console_print("\nConfig  file: %s", database_name);
+    // Left open on every stop below: the fatal stop closes it with all other files. The line
+    // shows the path opened, which is the name as given unless the data folder supplied it.
+    const database_file found = open_chip_database(database_name);
+    console_print("\nConfig  file: %s", found.path.c_str());
 
     int t = find_key(key_id::t);
     const char* named_type = t == key_absent ? nullptr : require_argument(t, 1);
 
-    // Left open on every stop below: the fatal stop closes it with all other files.
-    FILE* database = open_file(database_name, "r");
+    FILE* database = found.file;
     if (database == nullptr)
-        fatal_stop("Opening config file!");
+        fatal_stop("Opening config file! %s", found.failure.c_str());
 
     // Each record is read over chip_record in place: the fields that a record cut short does
     // not reach keep the values of the record before it, and the first record starts from 0.
     chip_source source = chip_source_of_file(database);
     for (unsigned record = 1;; ++record) {
+        errno = 0;
         int fields = read_chip_record(source, &chip_record);
         // A read that fails (the name is a directory, an I/O error) looks like the end of the
         // records to the reader: the chip would be reported missing from a database that was
         // never read.
         if (std::ferror(database))
-            fatal_stop("Opening config file!");
+            fatal_stop("Opening config file! %s: %s", found.path.c_str(), file_reason(errno));
         if (source.fault != record_fault::none)
             stop_on_unusable_record(source, record);
         if (fields == 0)

@@ -1,12 +1,14 @@
 // Reads the command file: words before "Begin" are skipped, the tokens up to "End" are kept.
 #include "command/command_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "command/text_chars.h"
 #include "run/fatal_stop.h"
+#include "run/file_reason.h"
 #include "run/open_files.h"
 
 char* command_tokens[max_tokens];
@@ -17,18 +19,65 @@ namespace {
 constexpr unsigned skipped_word_size = 255;   // a word before "Begin" of at most 254 characters
 constexpr int ctrl_z = 26;                    // ends a DOS text file
 
-// The file as DOS text: Ctrl-Z is the end, and nothing after it is read.
-int next_char(FILE* file, bool* at_end)
+// The UTF-8 byte-order mark that some editors (Notepad) put before the first line.
+constexpr unsigned char byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+
+struct command_text {
+    FILE* file;
+    const char* name;            // as the command line gave it, for the messages
+    bool at_end = false;         // the end of the file or a Ctrl-Z has been met
+    bool file_ended = false;     // the file has given its last byte
+    // The bytes read at the start while looking for a byte-order mark that turned out not to
+    // be one: they are the file's first characters.
+    unsigned char ahead[sizeof byte_order_mark] = {};
+    unsigned ahead_count = 0;
+    unsigned ahead_taken = 0;
+};
+
+// The command file cannot be opened or read: its name and the system's reason.
+[[noreturn]] void stop_unreadable(const char* name, int error)
 {
-    if (*at_end)
+    fatal_stop("Opening command file %s: %s", name, file_reason(error));
+}
+
+// One byte of the file, or EOF at its end.
+int read_byte(command_text& text)
+{
+    if (text.file_ended)
         return EOF;
-    int c = std::fgetc(file);
+    errno = 0;
+    const int c = std::fgetc(text.file);
     // A failed read is not the end of the file: taken for one, a directory or an unreadable
     // disk would be reported as a file without "Begin".
-    if (c == EOF && std::ferror(file))
-        fatal_stop("Opening command file");
+    if (c == EOF && std::ferror(text.file))
+        stop_unreadable(text.name, errno);
+    if (c == EOF)
+        text.file_ended = true;
+    return c;
+}
+
+// Skips a byte-order mark at the very start of the file, keeping whatever else stands there.
+void skip_byte_order_mark(command_text& text)
+{
+    for (unsigned char mark_byte : byte_order_mark) {
+        const int c = read_byte(text);
+        if (c == EOF)
+            return;
+        text.ahead[text.ahead_count++] = static_cast<unsigned char>(c);
+        if (c != mark_byte)
+            return;
+    }
+    text.ahead_count = 0;
+}
+
+// The file as DOS text: Ctrl-Z is the end, and nothing after it is read.
+int next_char(command_text& text)
+{
+    if (text.at_end)
+        return EOF;
+    const int c = text.ahead_taken < text.ahead_count ? text.ahead[text.ahead_taken++] : read_byte(text);
     if (c == EOF || c == ctrl_z) {
-        *at_end = true;
+        text.at_end = true;
         return EOF;
     }
     return c;
@@ -36,11 +85,11 @@ int next_char(FILE* file, bool* at_end)
 
 // Reads the next word. Up to capacity - 1 characters are stored; *length is the word's whole
 // length, so a caller sees when it did not fit. False at the end of the file.
-bool read_word(FILE* file, bool* at_end, char* buffer, size_t capacity, size_t* length)
+bool read_word(command_text& text, char* buffer, size_t capacity, size_t* length)
 {
     int c;
     do
-        c = next_char(file, at_end);
+        c = next_char(text);
     while (c != EOF && is_white(c));
     if (c == EOF)
         return false;
@@ -49,7 +98,7 @@ bool read_word(FILE* file, bool* at_end, char* buffer, size_t capacity, size_t* 
         if (n + 1 < capacity)
             buffer[n] = static_cast<char>(c);
         ++n;
-        c = next_char(file, at_end);
+        c = next_char(text);
     }
     buffer[n + 1 < capacity ? n : capacity - 1] = '\0';
     *length = n;
@@ -65,16 +114,17 @@ void read_command_file(int argc, char** argv)
         fatal_stop("No command file");
     FILE* file = open_file(argv[1], "r");
     if (file == nullptr)
-        fatal_stop("Opening command file");
+        stop_unreadable(argv[1], errno);
 
-    bool at_end = false;
+    command_text text = {file, argv[1]};
+    skip_byte_order_mark(text);
     char word[skipped_word_size];
     size_t length = 0;
     // A skipped word too long for the buffer is read to its end and skipped whole; a word
     // holding a zero byte ("Begin" followed by a zero and more) is not "Begin" either: only
     // a word whose whole length is stored can be compared.
     do {
-        if (!read_word(file, &at_end, word, sizeof word, &length))
+        if (!read_word(text, word, sizeof word, &length))
             fatal_stop("No data command file");
     } while (length != std::strlen(word) || std::strcmp(word, "Begin") != 0);
 
@@ -82,7 +132,7 @@ void read_command_file(int argc, char** argv)
         char* token = static_cast<char*>(std::malloc(token_buffer_size));
         if (token == nullptr)
             fatal_stop("Not PC memory");
-        if (!read_word(file, &at_end, token, token_buffer_size, &length)) {
+        if (!read_word(text, token, token_buffer_size, &length)) {
             std::free(token);
             break;
         }

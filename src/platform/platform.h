@@ -62,3 +62,7 @@ void platform_cursor_to_column1();
 constexpr int key_end_of_input = -1;
 constexpr int key_sequence = 256;
 int platform_read_key();
+
+// The folder of the installed data files (the chip database), or nullptr when there is none:
+// a "-CFG" name without a folder that is not in the current folder is looked up there.
+const char* platform_data_folder();

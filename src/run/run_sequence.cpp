@@ -3,6 +3,8 @@
 
 #include "chipdb/identify.h"
 #include "command/command_file.h"
+#include "command/key_typos.h"
+#include "help/usage.h"
 #include "isp/fast_wire.h"
 #include "isp/instructions.h"
 #include "isp/port.h"
@@ -47,12 +49,17 @@ void save_eeprom_if(key_id key)
 
 int run_sequence(int argc, char** argv)
 {
+    // Answered before anything else: no screen clear, no banner, no port.
+    if (answer_help_or_version(argc, argv))
+        return exit_complete;
+
     platform_tone_off();
     platform_clear_screen();
     console_print("\n*** ISP device for Atmel AVR v3.0 ***");
     console_print("\n*** Vek's firmware  02/12/99***");
 
     read_command_file(argc, argv);
+    warn_of_unknown_keys();
     select_port();
     read_timing_keys();
     programming_enable();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <ostream>
 #include <cstdint>
 #include <string>
@@ -31,13 +32,14 @@ void chip_answers(const signature& bytes)
     recorder_push_miso_bytes(miso);
 }
 
-// Runs identify_chip with these tokens and that chip; returns the exit status (-1: it
-// returned).
-int identify(const std::vector<std::string>& tokens, const signature& chip)
+// Runs identify_chip with these tokens and that chip, and the installed data folder given (none
+// when empty); returns the exit status (-1: it returned).
+int identify(const std::vector<std::string>& tokens, const signature& chip, const std::string& data_folder = "")
 {
     reset_run_state();
     clk_num = 1;
     wr_num = 1;
+    recorder_set_data_folder(data_folder);
     set_tokens(tokens);
     chip_answers(chip);
     return exit_status_of([] { identify_chip(); });
@@ -242,7 +244,43 @@ TEST(identification_stops, when_the_database_cannot_be_opened)
     std::string path = temp_path("no-such-dir/avr.cfg");
     EXPECT_EQ(identify({"-CFG", path}, {0x1e, 0x93, 0x01}), 1);
     EXPECT_EQ(recorder_console(),
-              "\nConfig  file: " + path + "\nError: Opening config file!" + press_enter);
+              "\nConfig  file: " + path + "\nError: Opening config file! " + path +
+                  ": No such file or directory" + press_enter);
+}
+
+// A bare name that the current folder does not hold is looked for in the installed data folder;
+// the Config line shows the path opened, and a stop names the file and the reason.
+TEST(identification_data_folder, is_where_a_bare_name_is_looked_for)
+{
+    const std::string folder = temp_path("data-folder");
+    std::filesystem::create_directories(folder + "/a-folder.cfg");
+    write_file(folder + "/lookup.cfg", example_database);
+    struct lookup_case {
+        std::string name;          // the argument of "-CFG"
+        std::string data_folder;   // empty: the build has none
+        std::string console;
+    };
+    const std::string stop = "\nError: Opening config file! ";
+    const lookup_case cases[] = {
+        {"lookup.cfg", folder, "\nConfig  file: " + folder + "/lookup.cfg" + m8_line},
+        {"absent.cfg", folder,
+         "\nConfig  file: absent.cfg" + stop + "absent.cfg: No such file or directory (nor in " + folder +
+             ")" + press_enter},
+        {"lookup.cfg", "",
+         "\nConfig  file: lookup.cfg" + stop + "lookup.cfg: No such file or directory" + press_enter},
+        // A name with a folder names that folder only.
+        {"./lookup.cfg", folder,
+         "\nConfig  file: ./lookup.cfg" + stop + "./lookup.cfg: No such file or directory" + press_enter},
+        {"a-folder.cfg", folder,
+         "\nConfig  file: " + folder + "/a-folder.cfg" + stop + folder + "/a-folder.cfg: Is a directory" +
+             press_enter},
+    };
+    for (const lookup_case& c : cases) {
+        SCOPED_TRACE(c.name + " in " + c.data_folder);
+        const bool stops = c.console.find("\nError: ") != std::string::npos;
+        EXPECT_EQ(identify({"-CFG", c.name}, {0x1e, 0x93, 0x07}, c.data_folder), stops ? 1 : -1);
+        EXPECT_EQ(recorder_console(), c.console);
+    }
 }
 
 // The shipped database names a chip after its family's base part, and keeps the parts whose

@@ -90,7 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(300, 'x') + "Begin Begin -Cf End", {"-Cf"}},
         block_case{"a_skipped_word_with_a_zero_byte_is_not_begin",
                    std::string("Begin\0x -Erase Begin -Cf End", 28), {"-Cf"}},
-        block_case{"at_most_100_tokens", "Begin " + words(0, 120) + " End", word_list(0, 100)}),
+        block_case{"at_most_100_tokens", "Begin " + words(0, 120) + " End", word_list(0, 100)},
+        // A UTF-8 byte-order mark (Notepad writes one) is skipped at the very start only; the
+        // bytes of a mark that is not whole are the first word's characters, as they are
+        // anywhere else.
+        block_case{"byte_order_mark_before_begin", "\xEF\xBB\xBF" "Begin -Cf End", {"-Cf"}},
+        block_case{"byte_order_mark_before_remarks", "\xEF\xBB\xBF" "Notes\r\nBegin\r\n-Cf\r\nEnd\r\n",
+                   {"-Cf"}},
+        block_case{"a_second_mark_belongs_to_the_word",
+                   "\xEF\xBB\xBF\xEF\xBB\xBF" "Begin -Ce Begin -Cf End", {"-Cf"}},
+        block_case{"part_of_a_mark_belongs_to_the_word", "\xEF\xBB" "Begin -Ce Begin -Cf End", {"-Cf"}},
+        block_case{"a_lone_first_byte_of_a_mark_is_a_word", "\xEF Begin -Cf End", {"-Cf"}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 struct stop_case {
@@ -120,6 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
         stop_case{"begin_end_with_nothing_between", "Begin End", "No data command file"},
         stop_case{"begin_at_end_of_file", "text Begin", "No data command file"},
         stop_case{"begin_cut_by_ctrl_z", std::string("Beg\x1ain -Cf End"), "No data command file"},
+        stop_case{"only_a_byte_order_mark", "\xEF\xBB\xBF", "No data command file"},
+        stop_case{"a_mark_after_white_space_is_part_of_the_word", " \xEF\xBB\xBF" "Begin -Cf End",
+                  "No data command file"},
+        stop_case{"ctrl_z_right_after_the_mark", "\xEF\xBB\xBF\x1a" "Begin -Cf End", "No data command file"},
         stop_case{"a_token_with_a_zero_byte",
                   std::string("Begin -CFG avr.cfg\0junk End", 27), "Command file token holds a zero byte"},
         stop_case{"a_token_of_80_characters", "Begin -Ff " + std::string(80, 'f') + " End",
@@ -144,7 +158,7 @@ TEST(read_command_file, a_missing_file_cannot_be_opened)
     std::string tool = "kestrel", path = temp_path("does-not-exist.cmd");
     char* argv[] = {tool.data(), path.data(), nullptr};
     EXPECT_EQ(exit_status_of([&] { read_command_file(2, argv); }), 1);
-    EXPECT_EQ(error_line(), "Opening command file");
+    EXPECT_EQ(error_line(), "Opening command file " + path + ": No such file or directory");
 }
 
 TEST(find_key, finds_the_first_whole_token_in_its_case)

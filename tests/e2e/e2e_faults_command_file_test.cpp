@@ -2,6 +2,8 @@
 // must say that the command file cannot be read, not that it holds no block.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "e2e_faults_stop.h"
 
 namespace faults {
@@ -9,9 +11,11 @@ namespace {
 
 TEST(fault_matrix, a_command_file_that_cannot_be_read_is_reported_as_such)
 {
-    for (const char* name : {"$U/folder", "/proc/self/mem"}) {
+    const std::pair<const char*, const char*> files[] = {{"$U/folder", "Is a directory"},
+                                                         {"/proc/self/mem", "Input/output error"}};
+    for (const auto& [name, reason] : files) {
         SCOPED_TRACE(name);
-        expect_command_file_refused(name, false);
+        expect_command_file_refused(name, reason, false);
     }
 }
 

@@ -23,7 +23,7 @@ struct reading_key {
 };
 
 const reading_key reading_keys[] = {
-    {"-CFG", "-CFG %s", "Opening config file!", false},
+    {"-CFG", "-CFG %s", "Opening config file!", true},
     {"-Ff", "-CFG $DB -Ff %s", "Opening code file", true},
     {"-Fe", "-CFG $DB -Fe %s", "Opening data file", true},
     // Verifying what was programmed: the programming pass meets the file first.
@@ -79,7 +79,7 @@ TEST(fault_matrix, a_file_that_fails_while_it_is_read_stops_with_the_systems_rea
         c.name = key.key;
         c.block = with_name(key.block, failing);
         c.message = key.message == std::string("Opening config file!")
-                        ? key.message
+                        ? std::string(key.message) + " " + failing + ": Input/output error"
                         : "Cannot read file " + failing + ": Input/output error";
         expect_stop(c);
     }
@@ -144,7 +144,7 @@ TEST(fault_matrix, a_command_file_that_cannot_be_opened_stops_before_the_port_is
     };
     for (const unusable_name& file : names) {
         SCOPED_TRACE(file.what);
-        expect_command_file_refused(file.name, file.unprivileged);
+        expect_command_file_refused(file.name, file.reason, file.unprivileged);
     }
 }
 

@@ -66,7 +66,7 @@ void expect_stop(const stop_case& c)
     remove_tree(where.root);
 }
 
-void expect_command_file_refused(const std::string& name, bool unprivileged)
+void expect_command_file_refused(const std::string& name, const std::string& reason, bool unprivileged)
 {
     const case_directory where = make_case_directory("command");
     const auto before = snapshot(where.user);
@@ -77,7 +77,9 @@ void expect_command_file_refused(const std::string& name, bool unprivileged)
     job.trace = true;
     const sim_result run = run_sim(job);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(contains(run.out, "\nError: Opening command file\nPress Enter for HELP")) << run.out;
+    EXPECT_TRUE(contains(run.out, "\nError: Opening command file " + job.command_file + ": " + reason +
+                                      "\nPress Enter for HELP"))
+        << run.out;
     EXPECT_TRUE(contains(run.err, " 0 port accesses;")) << run.err;
     EXPECT_EQ(changes(before, snapshot(where.user)), "");
     remove_tree(where.root);

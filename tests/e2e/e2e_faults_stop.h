@@ -42,8 +42,9 @@ struct stop_case {
 // file of the user's directory as it was (no file replaced, cut or left behind).
 void expect_stop(const stop_case& c);
 
-// Runs with this command file ($U allowed) and checks the stop "Opening command file": status
-// 1, no port access at all, the user's files unchanged.
-void expect_command_file_refused(const std::string& name, bool unprivileged);
+// Runs with this command file ($U allowed) and checks the stop "Opening command file" with the
+// file's name and the system's reason: status 1, no port access at all, the user's files
+// unchanged.
+void expect_command_file_refused(const std::string& name, const std::string& reason, bool unprivileged);
 
 }  // namespace faults

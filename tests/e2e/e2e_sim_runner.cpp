@@ -232,7 +232,7 @@ std::string summary_of(const std::string& err)
 std::vector<std::string> command_line(const sim_job& job, const std::string& stem, const std::string& trace_path,
                                       sim_result& result)
 {
-    std::vector<std::string> arguments = {KESTREL_SIM_PATH};
+    std::vector<std::string> arguments = {job.program.empty() ? std::string(KESTREL_SIM_PATH) : job.program};
     if (job.trace)
         arguments.insert(arguments.end(), {"--trace", trace_path});
     arguments.insert(arguments.end(), job.options.begin(), job.options.end());
@@ -246,6 +246,7 @@ std::vector<std::string> command_line(const sim_job& job, const std::string& ste
     } else if (!job.command_file.empty()) {
         arguments.push_back(job.command_file);
     }
+    arguments.insert(arguments.end(), job.options_after.begin(), job.options_after.end());
     return arguments;
 }
 

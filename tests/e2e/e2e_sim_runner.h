@@ -1,8 +1,8 @@
 // Runs the built kestrel-sim as a user would, for the end-to-end tests: a command file made of
-// keys (or named as it is, or none), the board options, a working directory, standard input
-// and environment; the console, the simulator's summary and the exit status come back, and on
-// request the trace of the port's lines, the peak memory of the tool, a signal sent once the
-// console shows a text, or a console that goes away.
+// keys (or named as it is, or none), the board options before and after it, a working
+// directory, standard input and environment; the console, the simulator's summary and the exit
+// status come back, and on request the trace of the port's lines, the peak memory of the tool,
+// a signal sent once the console shows a text, or a console that goes away.
 #pragma once
 
 #include <string>
@@ -18,6 +18,8 @@ struct sim_job {
     // whole command line.
     std::vector<std::string> keys = {};
     std::vector<std::string> options = {};   // the command line before the command file
+    std::vector<std::string> options_after = {};   // and after it
+    std::string program = {};                // the simulator to run; empty: the built kestrel-sim
     std::string command_file = {};
     // Where the tool runs, and where the runner keeps its own files (the command file, the
     // trace's FIFO, the input); when empty, the tool runs in the test's working directory and

@@ -120,7 +120,7 @@ char32_t next_code_point(const std::string& text, size_t* at)
 {
     unsigned char lead = static_cast<unsigned char>(text[*at]);
     int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-    char32_t code = length == 1 ? lead : lead & (0x7f >> length);
+    char32_t code = length == 1 ? lead : static_cast<char32_t>(lead & (0x7f >> length));
     size_t end = std::min(*at + static_cast<size_t>(length), text.size());
     for (size_t i = *at + 1; i < end; ++i)
         code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3f);

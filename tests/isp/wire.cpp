@@ -16,7 +16,7 @@ std::vector<uint8_t> sent_bytes()
         if (line.rfind("Wd ", 0) == 0) {
             data = static_cast<unsigned>(std::strtoul(line.c_str() + 3, nullptr, 16));
         } else if (line.rfind("Rs ", 0) == 0) {
-            byte = static_cast<uint8_t>((byte << 1) | (data & 1));
+            byte = static_cast<uint8_t>((unsigned{byte} << 1) | (data & 1u));
             if (++bits == 8) {
                 bytes.push_back(byte);
                 bits = 0;

@@ -37,6 +37,7 @@ uint64_t interrupt_at = 0;
 uint64_t fail_from = never;
 std::string access_error;
 bool port_open = false;
+std::string data_folder;
 // Whether an access may have to be noted or refused: a trace is kept, or a failure is to
 // come. One flag, so that an access of the benchmarks (neither, with a board or without)
 // costs no more tests than it did before failures could be made.
@@ -115,6 +116,7 @@ void recorder_reset()
     fail_from = never;
     access_error.clear();
     port_open = false;
+    data_folder.clear();
     update_noting();
     board_reset();
     access_ns = 1000;
@@ -287,6 +289,10 @@ uint64_t platform_now_ns()
 
 void platform_tone_on(unsigned hz) { record('T', hz); }
 void platform_tone_off() { record('T', 0); }
+
+const char* platform_data_folder() { return data_folder.empty() ? nullptr : data_folder.c_str(); }
+
+void recorder_set_data_folder(const std::string& folder) { data_folder = folder; }
 
 void platform_console_write(const char* text, size_t length) { console_text.append(text, length); }
 void platform_clear_screen() { console_text += '\f'; }

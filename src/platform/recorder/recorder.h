@@ -68,5 +68,8 @@ void recorder_interrupt_after(uint64_t accesses);
 // platform_error (0: no failure). A failed access reaches no board and shows in the trace as
 // its line with " failed" after it: "Wd 0c failed", "Wc 04 failed", "Rs failed".
 void recorder_fail_accesses_from(uint64_t n, const std::string& error);
+// The installed data folder that platform_data_folder gives; empty: none (the default).
+void recorder_set_data_folder(const std::string& folder);
+
 // True from a platform_port_open that succeeded until the next platform_port_close.
 bool recorder_port_open();

@@ -1,4 +1,4 @@
-// Parsing kestrel-sim's board options. Every value is checked here, before anything is opened
+// Parsing kestrel-sim's board options, which may stand before and after the command file. Every value is checked here, before anything is opened
 // or written, so that a mistyped option stops the run touching no file.
 #include "platform/sim_backend/sim_options.h"
 
@@ -7,17 +7,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "help/usage.h"
 #include "platform/sim/parts.h"
 
 namespace {
 
 const char usage_text[] =
-    "usage: kestrel-sim [board options] CMDFILE\n"
+    "usage: kestrel-sim [board options] CMDFILE [board options]\n"
+    "       kestrel-sim --help | --version | --list-parts\n"
     "\n"
     "Runs the Kestrel ISP programmer on a simulated parallel-port board (LPT1, 0x378) with\n"
-    "an AVR on it, decoded from the port's pins on a virtual clock.\n"
+    "an AVR on it, decoded from the port's pins on a virtual clock. CMDFILE is the tool's\n"
+    "command file; a file named like an option is given with its folder, as ./--help.\n"
     "\n"
-    "Board options (before the command file):\n"
+    "Board options (before or after the command file):\n"
     "  --part NAME          the chip on the board (default ATmega103; --list-parts)\n"
     "  --board FILE         keep the chip in FILE: loaded at the start, saved at the end\n"
     "                       (without it the chip starts erased and is forgotten)\n"
@@ -42,10 +45,13 @@ const char usage_text[] =
     "Other:\n"
     "  --list-parts         the parts the board can carry\n"
     "  --help               this text\n"
+    "  --version            the version\n"
     "\n"
     "At the end a summary line on standard error gives the time the job would take on real\n"
-    "hardware, the port accesses, the instructions by kind and any protocol violations.\n"
-    "Exit status: the tool's, or 2 for a bad option or board file.\n";
+    "hardware, the port accesses, the instructions by kind and any protocol violations.\n";
+
+// The simulator's own exit status, after the tool's.
+const char sim_status_note[] = "  2  also: a bad board option or board file (nothing is run)\n";
 
 bool parse_unsigned(const char* text, uint64_t max, uint64_t& value)
 {
@@ -169,13 +175,24 @@ bool is_flag(const std::string& name)
 
 options_outcome take_sim_options(int& argc, char**& argv, sim_options& options, std::string& error)
 {
-    int next = 1;
-    while (next < argc && std::strncmp(argv[next], "--", 2) == 0) {
+    // The tool's words keep their order and move to the front, after its name; a word "--"
+    // makes every later word the tool's.
+    int kept = 1;
+    bool options_ended = false;
+    for (int next = 1; next < argc;) {
+        if (options_ended || std::strncmp(argv[next], "--", 2) != 0) {
+            argv[kept++] = argv[next++];
+            continue;
+        }
         std::string name = argv[next++];
-        if (name == "--")
-            break;
+        if (name == "--") {
+            options_ended = true;
+            continue;
+        }
         if (name == "--help")
             return options_help;
+        if (name == "--version")
+            return options_version;
         if (name == "--list-parts")
             return options_list_parts;
         const char* value = nullptr;
@@ -208,14 +225,14 @@ options_outcome take_sim_options(int& argc, char**& argv, sim_options& options, 
         if (!apply_option(name, value, options, error))
             return options_bad;
     }
-    // What is left is the tool's: its own name and its arguments.
-    argv[next - 1] = argv[0];
-    argv += next - 1;
-    argc -= next - 1;
+    argv[kept] = nullptr;
+    argc = kept;
     return options_run;
 }
 
 void print_sim_usage(std::FILE* to)
 {
     std::fputs(usage_text, to);
+    std::fputs(usage_notes, to);
+    std::fputs(sim_status_note, to);
 }

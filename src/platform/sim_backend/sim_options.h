@@ -1,5 +1,5 @@
-// The board options of kestrel-sim: they come before the command file and belong to the
-// simulator, not to the tool.
+// The board options of kestrel-sim: they stand before or after the command file and belong to
+// the simulator, not to the tool.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +34,10 @@ struct sim_options {
     bool hv_rescue = false;        // --hv-rescue
 };
 
-enum options_outcome { options_run, options_help, options_list_parts, options_bad };
+enum options_outcome { options_run, options_help, options_version, options_list_parts, options_bad };
 
-// Takes the board options off the front of the command line (argv[0] stays), leaving the
-// tool's own arguments. options_bad leaves the reason in error.
+// Takes the board options off the command line (argv[0] stays), leaving the tool's own
+// arguments in their order. options_bad leaves the reason in error.
 options_outcome take_sim_options(int& argc, char**& argv, sim_options& options, std::string& error);
 
 void print_sim_usage(std::FILE* to);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "help/usage.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/console.h"
 #include "platform/platform.h"
@@ -110,6 +111,9 @@ void platform_start(int& argc, char**& argv)
     switch (take_sim_options(argc, argv, options, error)) {
     case options_help:
         print_sim_usage(stdout);
+        std::exit(0);
+    case options_version:
+        std::printf("kestrel-sim %s\n", tool_version);
         std::exit(0);
     case options_list_parts:
         list_parts();

@@ -1,0 +1,47 @@
+// --help and --version of kestrel answer on the console before the run begins: no screen
+// clear, no banner, no tone, no port access.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/recorder/recorder.h"
+#include "run/run_sequence.h"
+#include "support/run_state.h"
+
+namespace {
+
+// The console of a run with these words after the tool's name; the run must return 0 and
+// leave the trace empty.
+std::string console_of(std::vector<std::string> words)
+{
+    reset_run_state();
+    words.insert(words.begin(), "kestrel");
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int status = -1;
+    EXPECT_EQ(exit_status_of([&] { status = run_sequence(static_cast<int>(words.size()), argv.data()); }), -1);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(recorder_trace().empty()) << recorder_trace().front();
+    return recorder_console();
+}
+
+TEST(help_and_version, answer_before_anything_else_of_the_run)
+{
+    const std::string version = "kestrel " KESTREL_VERSION "\n";
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"--help"}, {"notes.cmd", "--help"}, {"--help", "--version"}}) {
+        const std::string help = console_of(words);
+        EXPECT_EQ(help.rfind("usage: kestrel CMDFILE\n       kestrel --help | --version\n", 0), 0u) << help;
+        EXPECT_TRUE(help.find("\nExit status:\n  0  the run went through all its stages and no verification "
+                              "found differences\n  1  the run stopped on an error") != std::string::npos)
+            << help;
+        EXPECT_EQ(help.find('\f'), std::string::npos);
+    }
+    EXPECT_EQ(console_of({"--version"}), version);
+    EXPECT_EQ(console_of({"--version", "--help"}), version);
+}
+
+}  // namespace
