@@ -2,35 +2,9 @@
 #include "memops/image_fault.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
-namespace {
-
-std::string vformat(const char* format, va_list arguments)
-{
-    va_list measure;
-    va_copy(measure, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
-
-[[gnu::format(printf, 1, 2)]] std::string format_text(const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    std::string text = vformat(format, arguments);
-    va_end(arguments);
-    return text;
-}
-
-}  // namespace
+#include "run/formatted_text.h"
 
 image_fault image_fault_va(image_fault_kind kind, image_place place, uint64_t where,
                            const char* format, va_list arguments)
@@ -39,7 +13,7 @@ image_fault image_fault_va(image_fault_kind kind, image_place place, uint64_t wh
     fault.kind = kind;
     fault.place = place;
     fault.where = where;
-    fault.reason = vformat(format, arguments);
+    fault.reason = formatted_text_va(format, arguments);
     return fault;
 }
 
@@ -58,18 +32,18 @@ std::string image_fault_message(const char* name, const image_fault& fault)
     if (fault.kind == image_fault_kind::read_failed) {
         const char* reason = fault.system_error != 0 ? std::strerror(fault.system_error)
                                                      : "the system gave no reason";
-        return format_text("Cannot read file %s: %s", name, reason);
+        return formatted_text("Cannot read file %s: %s", name, reason);
     }
     unsigned long long where = fault.where;
     if (fault.place == image_place::offset)
-        return format_text("%s, offset 0x%llx: %s", name, where, fault.reason.c_str());
-    return format_text("%s, line %llu: %s", name, where, fault.reason.c_str());
+        return formatted_text("%s, offset 0x%llx: %s", name, where, fault.reason.c_str());
+    return formatted_text("%s, line %llu: %s", name, where, fault.reason.c_str());
 }
 
 std::string image_reach_message(const char* name, uint64_t highest, uint32_t memory_size,
                                 const char* memory)
 {
-    return format_text("%s: highest address 0x%llX is beyond the %lu bytes of %s", name,
+    return formatted_text("%s: highest address 0x%llX is beyond the %lu bytes of %s", name,
                        static_cast<unsigned long long>(highest),
                        static_cast<unsigned long>(memory_size), memory);
 }

@@ -9,6 +9,7 @@
 #include "isp/port.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "run/formatted_text.h"
 #include "run/open_files.h"
 #include "run/run_sequence.h"
 
@@ -59,21 +60,6 @@ void beep()
     platform_tone_off();
 }
 
-// The message as printf would write it, whatever its length.
-std::string formatted(const char* format, va_list args)
-{
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
-
 }  // namespace
 
 void fatal_stop(const char* format, ...)
@@ -85,7 +71,7 @@ void fatal_stop(const char* format, ...)
     // Formatted first: the arguments may be tokens, which the next step gives back.
     va_list args;
     va_start(args, format);
-    const std::string message = formatted(format, args);
+    const std::string message = formatted_text_va(format, args);
     va_end(args);
 
     free_command_tokens();
