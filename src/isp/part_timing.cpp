@@ -44,7 +44,7 @@ const part_timing part_timings[] = {
     // ATmega103
     {{0x1e, 0x97, 0x01}, 56000, 9000, 112000, {0xff}, 1, {0x80, 0x7f}, 2, false},
     // ATmega128/ATmega128A
-    {{0x1e, 0x97, 0x02}, 4500, 9000, 9000, {0xff}, 1, {0xff}, 1, true},
+    {{0x1e, 0x97, 0x02}, 4500, 9000, 9000, {0xff}, 1, {0xff}, 1, false},
     // ATmega1280
     {{0x1e, 0x97, 0x03}, 4500, 9000, 9000, {0x00}, 1, {0x00}, 1, true},
     // ATmega1281
@@ -142,7 +142,7 @@ const part_timing part_timings[] = {
     // ATmega48PB
     {{0x1e, 0x92, 0x10}, 4500, 3600, 10500, {0x00}, 1, {0xff}, 1, true},
     // ATmega64/ATmega64A
-    {{0x1e, 0x96, 0x02}, 4500, 9000, 9000, {0xff}, 1, {0xff}, 1, true},
+    {{0x1e, 0x96, 0x02}, 4500, 9000, 9000, {0xff}, 1, {0xff}, 1, false},
     // ATmega640
     {{0x1e, 0x96, 0x08}, 4500, 9000, 9000, {0x00}, 1, {0x00}, 1, true},
     // ATmega644/ATmega644A

@@ -220,6 +220,31 @@ TEST(fast_waits, writes_end_on_rdy_bsy_or_on_the_data_and_a_busy_lookalike_waits
     }
 }
 
+// Poll RDY/BSY is not in every part's instruction set: the ATmega64 and ATmega128 list data
+// polling only, as the ATmega103 and the AT90S parts do. A part that does not know 0xF0 may
+// answer "ready" at once, so the instruction must never reach one: its writes end by reading
+// the byte back.
+TEST(fast_waits, only_a_part_whose_instruction_set_lists_rdy_bsy_is_polled_with_it)
+{
+    struct poll_case {
+        const char* part;
+        bool rdy_bsy;
+    };
+    const poll_case cases[] = {
+        {"ATmega16", true}, {"ATmega2560", true}, {"ATmega64", false},
+        {"ATmega128", false}, {"ATmega103", false}, {"AT90S8515", false},
+    };
+    for (const poll_case& c : cases) {
+        SCOPED_TRACE(c.part);
+        fast_on_board(c.part);
+        chip_erase();
+        EXPECT_EQ(write_eeprom_byte(0x10, 0x55), 1);
+        EXPECT_EQ(board_eeprom()[0x10], 0x55);
+        EXPECT_EQ(count(instr_poll) != 0, c.rdy_bsy);
+        EXPECT_EQ(board_statistics().violations[violation_busy], 0u);
+    }
+}
+
 TEST(fast_waits, a_write_that_never_confirms_gives_up_after_the_faithful_wires_time)
 {
     // No chip answers: MISO reads high, so RDY/BSY says busy and every read-back is 0xFF.
