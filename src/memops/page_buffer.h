@@ -9,8 +9,11 @@
 // size is a page an AVR has (a power of two up to 256 bytes).
 bool pages_buffered();
 
-// Takes the flash byte at counter; the page is loaded and written once its last byte is in.
+// Takes the flash byte at counter. The page is loaded and written once its last byte is in,
+// or when a byte of another page comes; only the bytes given are loaded, each at its address,
+// so the holes of an image keep what the chip holds.
 void buffer_flash_byte(uint32_t counter, uint8_t byte);
 
-// Loads and writes what is left of the last page, if anything; the pass is over.
+// Loads and writes the page gathered so far, if any: the pass is over, or the image has no
+// more bytes in that page.
 void flush_flash_page();

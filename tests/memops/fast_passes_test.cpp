@@ -3,6 +3,7 @@
 // but for the enables; and the steps the fast wire leaves out.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/recorder/recorder.h"
 #include "platform/sim/board.h"
 #include "run/run_sequence.h"
+#include "support/image_text.h"
 #include "support/run_state.h"
 #include "support/whole_run.h"
 
@@ -100,6 +102,17 @@ TEST(fast_passes, every_pass_leaves_the_chip_the_files_and_the_results_of_the_fa
     std::string gappy = random_bytes(4096, 25);
     std::fill(gappy.begin() + 256, gappy.begin() + 1024, '\xff');
     std::string half_written = gappy.substr(0, 2048);
+    // An image with holes inside its pages (one block runs on into the next page) and a page
+    // of its own, for a chip erased where the image has bytes and programmed in the holes,
+    // which keep what the chip holds.
+    const std::map<uint32_t, std::string> blocks = {{0x0000, random_bytes(10, 26)},
+                                                    {0x0020, random_bytes(40, 27)},
+                                                    {0x00F0, random_bytes(20, 28)},
+                                                    {0x0300, random_bytes(3, 29)}};
+    write_file(temp_path("holes.hex"), intel_hex_file(blocks));
+    std::string around_holes = random_bytes(1024, 30);
+    for (const auto& [address, bytes] : blocks)
+        around_holes.replace(address, bytes.size(), bytes.size(), '\xff');
     write_file(temp_path("flash.bin"), flash);
     write_file(temp_path("eeprom.bin"), eeprom);
     write_file(temp_path("other-flash.bin"), other_flash);
@@ -128,6 +141,8 @@ TEST(fast_passes, every_pass_leaves_the_chip_the_files_and_the_results_of_the_fa
         {"programming over a chip that holds part of the file already",
          {"ATmega16", half_written, eeprom}, {"-Ff " + temp_path("gappy.bin"), "-Fe " + e, "-Vf", "-Ve"},
          0, " OK!"},
+        {"an image with holes inside its pages", {"ATmega16", around_holes, {}},
+         {"-Ff " + temp_path("holes.hex"), "-Vf"}, 0, " OK!"},
         {"a stuck bit in a page is found by the verification", {"ATmega16", {}, {}, 77},
          {"-Ff " + f, "-Vf"}, exit_verify_differences, "Count error: 1"},
         {"a stuck bit stops byte writes", {"AT90S8515", {}, {}, 77}, {"-Ff " + f}, exit_fatal,
