@@ -9,7 +9,9 @@
 // size is a page an AVR has (a power of two up to 256 bytes).
 bool pages_buffered();
 
-// Takes the flash byte at counter; the page is loaded and written once its last byte is in.
+// Takes the flash byte at counter into its place in its page; bytes never given (the holes of a
+// text image) are not loaded. The page is loaded and written once its last byte is in, or when
+// a byte of another page comes.
 void buffer_flash_byte(uint32_t counter, uint8_t byte);
 
 // Loads and writes what is left of the last page, if anything; the pass is over.
