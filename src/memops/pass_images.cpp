@@ -134,8 +134,12 @@ void check_pass_image(const memory_description& memory, const char* name, const 
 {
     if (find_checked(memory, name) != nullptr)
         return;
+    // A pipe or a device under a name that promises a text or ELF image is read here, whole,
+    // and kept for its passes like a file. Any other is raw binary, which its pass streams as
+    // it comes: reading it here would take its bytes from the pass.
     struct stat status;
-    if (stat(name, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+    if (stat(name, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode) &&
+        image_format_of_name(name) == image_format::raw) {
         if (access(name, R_OK) != 0)
             stop_on_file_error(open_failure, name);
         return;

@@ -22,7 +22,8 @@ struct pass_image {
 // past its end. Prints a warning line for an empty file or an image that gives the memory no
 // byte, and a note line for 0xFF padding past the memory's end. A file this memory has
 // checked already is not read again; a pipe or a device is left for its pass (reading it here
-// would take its bytes from the pass).
+// would take its bytes from the pass), unless its name promises a text or ELF image, which is
+// read whole and kept like a file's.
 void check_pass_image(const memory_description& memory, const char* name,
                       const char* open_failure);
 

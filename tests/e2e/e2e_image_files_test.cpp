@@ -57,8 +57,9 @@ TEST(image_files, hex_srec_and_elf_of_an_avr_gcc_build_program_the_chip_its_raw_
         const char* part;
         const char* files;
     };
-    // The ATmega1284P build has a table at 0x1F000: its HEX needs type 04 records above
-    // 64 KiB and its S-record S2 records, and the flash between is a hole.
+    // The ATmega1284P build has a table at 0x1F000: its HEX needs an extended address above
+    // 64 KiB (avr-objcopy writes a type 02 record; type 04 records are read back in the dump
+    // test below) and its S-record S2 records, and the flash between is a hole.
     for (const build& b : {build{"ATmega328P", "atmega328p"}, build{"ATmega1284P", "atmega1284p"}}) {
         SCOPED_TRACE(b.part);
         const std::string base = b.files;

@@ -118,6 +118,11 @@ TEST(fast_passes, every_pass_leaves_the_chip_the_files_and_the_results_of_the_fa
     write_file(temp_path("other-flash.bin"), other_flash);
     write_file(temp_path("other-eeprom.bin"), other_eeprom);
     write_file(temp_path("gappy.bin"), gappy);
+    // A text image with holes inside its pages for both memories: each byte must reach its own
+    // address.
+    write_file(temp_path("holes-both.hex"),
+               intel_hex_file({{0, random_bytes(16, 26)}, {40, random_bytes(24, 27)},
+                               {130, random_bytes(3, 28)}, {500, random_bytes(1, 29)}}));
     const std::string f = temp_path("flash.bin"), e = temp_path("eeprom.bin");
     const std::vector<std::string> everything = {
         "-Sbf " + temp_path("before-flash.bin"), "-Sbe " + temp_path("before-eeprom.bin"),
@@ -143,6 +148,8 @@ TEST(fast_passes, every_pass_leaves_the_chip_the_files_and_the_results_of_the_fa
          0, " OK!"},
         {"an image with holes inside its pages", {"ATmega16", around_holes, {}},
          {"-Ff " + temp_path("holes.hex"), "-Vf"}, 0, " OK!"},
+        {"a text image with holes inside its pages", {"ATmega16", {}, other_eeprom},
+         {"-Ff " + temp_path("holes-both.hex"), "-Fe " + temp_path("holes-both.hex"), "-Vf", "-Ve"}, 0, " OK!"},
         {"a stuck bit in a page is found by the verification", {"ATmega16", {}, {}, 77},
          {"-Ff " + f, "-Vf"}, exit_verify_differences, "Count error: 1"},
         {"a stuck bit stops byte writes", {"AT90S8515", {}, {}, 77}, {"-Ff " + f}, exit_fatal,

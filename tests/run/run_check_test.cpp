@@ -3,6 +3,8 @@
 // not read again.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -57,6 +59,49 @@ TEST(job_check, an_image_read_by_the_check_is_the_one_its_passes_program_and_ver
     recorder_push_miso_bytes({0x00, 0x00, 0x53, 0x00, 0, 0, 0, 'a', 0, 0, 0, 'b'});
     EXPECT_EQ(exit_status_of(verify_flash), -1) << recorder_console();
     EXPECT_NE(recorder_console().find("\rVerify flash from " + image + "       2 bytes OK!"), std::string::npos)
+        << recorder_console();
+}
+
+// A pipe under a name that promises Intel HEX, holding contents: a symbolic link to the read
+// end, which every open of the name reaches.
+std::string hex_pipe(const std::string& name, const std::string& contents, int* read_end)
+{
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    EXPECT_EQ(write(ends[1], contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    close(ends[1]);
+    *read_end = ends[0];
+    const std::string path = temp_path(name);
+    std::remove(path.c_str());
+    EXPECT_EQ(symlink(("/dev/fd/" + std::to_string(ends[0])).c_str(), path.c_str()), 0);
+    return path;
+}
+
+TEST(job_check, a_pipe_named_as_a_text_image_is_read_and_checked_before_the_chip_changes)
+{
+    // Read whole like a file of that name, a text image in a pipe can be checked at once and
+    // kept for its passes: a bad record stops the job before the erase.
+    int read_end;
+    std::string bad = intel_hex_file({{0, "ab"}});
+    bad.replace(bad.find(":02"), 3, ":03");
+    const std::string bad_pipe = hex_pipe("bad-pipe.hex", bad, &read_end);
+    identified_chip();
+    set_tokens({"-Erase", "-Ff", bad_pipe, "-Vf"});
+    EXPECT_EQ(exit_status_of(check_run), 1);
+    EXPECT_NE(recorder_console().find("Error: " + bad_pipe + ", line 1: "), std::string::npos)
+        << recorder_console();
+    close(read_end);
+
+    const std::string good_pipe = hex_pipe("good-pipe.hex", intel_hex_file({{0, "ab"}}), &read_end);
+    identified_chip();
+    set_tokens({"-Erase", "-Ff", good_pipe, "-Vf"});
+    ASSERT_EQ(exit_status_of(check_run), -1) << recorder_console();
+    close(read_end);
+    // The passes program and verify what the check read: the pipe has nothing left.
+    EXPECT_EQ(exit_status_of(program_flash), -1) << recorder_console();
+    recorder_push_miso_bytes({0x00, 0x00, 0x53, 0x00, 0, 0, 0, 'a', 0, 0, 0, 'b'});
+    EXPECT_EQ(exit_status_of(verify_flash), -1) << recorder_console();
+    EXPECT_NE(recorder_console().find("\rVerify flash from " + good_pipe + "       2 bytes OK!"), std::string::npos)
         << recorder_console();
 }
 
