@@ -75,9 +75,10 @@ uint8_t lock_fuse_command(int key_position)
 }
 
 // The command of a lock/fuse read: three or four hexadecimal digits and nothing else (after
-// an optional 0x) are the instruction's first two bytes, for the reads that a second byte
-// selects (58 08 the high fuse, 50 08 the extended fuse); any other token is one command byte
-// as for a write, the second byte then being 0x00.
+// an optional 0x) whose value needs a second byte are the instruction's first two bytes, for
+// the reads that a second byte selects (58 08 the high fuse, 50 08 the extended fuse). Any
+// other token is one command byte as for a write, the second byte then being 0x00: so "058",
+// which a command file may have used for 58 all along, still sends 58.
 struct read_command {
     uint8_t b1;
     uint8_t b2;
@@ -87,7 +88,7 @@ struct read_command {
 read_command lock_fuse_read_command(int key_position)
 {
     unsigned value = 0;
-    if (hex_digits_argument(require_argument(key_position, 1), 3, 4, &value))
+    if (hex_digits_argument(require_argument(key_position, 1), 3, 4, &value) && value > 0xFF)
         return {high_byte(value), low_byte(value), true};
     return {lock_fuse_command(key_position), 0x00, false};
 }

@@ -497,6 +497,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "\nRead lock/fuse bit, cmd 05h 08h \n X="},
         lock_fuse_form{"read_one_byte", {"-BF0", "0x58"}, {0x58, 0x00, 0x00, 0x00},
                        "\nRead lock/fuse bit, cmd 58h \n X="},
+        // A command written with leading zeros has always been the one byte it names.
+        lock_fuse_form{"read_leading_zero_is_one_byte", {"-BF0", "058"}, {0x58, 0x00, 0x00, 0x00},
+                       "\nRead lock/fuse bit, cmd 58h \n X="},
+        lock_fuse_form{"read_two_leading_zeros_are_one_byte", {"-AF0", "0050"}, {0x50, 0x00, 0x00, 0x00},
+                       "\nRead lock/fuse bit, cmd 50h \n X="},
         lock_fuse_form{"read_five_digits_keep_the_low_byte", {"-BF0", "15808"}, {0x08, 0x00, 0x00, 0x00},
                        "\nRead lock/fuse bit, cmd 08h \n X="},
         lock_fuse_form{"read_digits_then_text_keep_the_low_byte", {"-BF0", "5808h"}, {0x08, 0x00, 0x00, 0x00},
