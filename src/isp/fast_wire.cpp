@@ -108,8 +108,11 @@ uint32_t shortest_level_ns(uint32_t khz)
 
 void start_fast_wire()
 {
-    if (fast_access_ns == 0)
-        fast_access_ns = static_cast<uint32_t>(std::min<uint64_t>(measure_access_ns(), UINT32_MAX));
+    // Measured and said once, at the run's first programming enable: the enable after an
+    // erase goes on with the same levels.
+    if (fast_access_ns != 0)
+        return;
+    fast_access_ns = static_cast<uint32_t>(std::min<uint64_t>(measure_access_ns(), UINT32_MAX));
     const uint32_t level_ns = shortest_level_ns(fast_khz);
     const uint64_t accesses = std::max<uint64_t>(1, (level_ns + fast_access_ns - 1) / fast_access_ns);
     fast_level_accesses = static_cast<uint32_t>(std::min<uint64_t>(accesses * clk_num, UINT32_MAX));

@@ -4,5 +4,5 @@
 #include <cstdarg>
 #include <string>
 
-std::string formatted_text_va(const char* format, va_list arguments);
+[[gnu::format(printf, 1, 0)]] std::string formatted_text_va(const char* format, va_list arguments);
 [[gnu::format(printf, 1, 2)]] std::string formatted_text(const char* format, ...);

@@ -23,6 +23,8 @@ TEST(e2e_fast, a_job_at_the_boards_clock_programs_and_verifies_without_violation
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_TRUE(contains(r.out, std::string("\nFast wire: target clock ") + khz + " kHz, port access 1000 ns"))
             << r.out;
+        // Said once, although the erase makes a second programming enable.
+        EXPECT_EQ(r.out.find("Fast wire:"), r.out.rfind("Fast wire:")) << r.out;
         EXPECT_TRUE(contains(r.out, "3000 bytes OK!")) << r.out;
         EXPECT_TRUE(contains(r.out, " 100 bytes OK!")) << r.out;
         EXPECT_TRUE(contains(r.err, "; instructions: 2 enable, 1 erase, ")) << r.err;
