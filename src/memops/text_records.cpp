@@ -7,6 +7,10 @@
 
 namespace {
 
+// DOS tools end a text file with a Ctrl-Z, often after the last line end: nothing after it
+// belongs to the file, as for the command file and the chip database.
+constexpr int ctrl_z = 0x1a;
+
 bool is_blank(int c)
 {
     return c == ' ' || c == '\t' || c == '\r';
@@ -34,8 +38,8 @@ bool next_record(FILE* file, record_walk* walk)
     for (;;) {
         errno = 0;
         int c = std::getc(file);
-        if (c == EOF) {
-            if (std::ferror(file))
+        if (c == EOF || c == ctrl_z) {
+            if (c == EOF && std::ferror(file))
                 *fault = read_fault();
             return false;
         }
@@ -44,7 +48,7 @@ bool next_record(FILE* file, record_walk* walk)
         // to the last character that is not blank counts against the room.
         size_t length = 0;
         size_t text_end = 0;
-        for (; c != EOF && c != '\n'; c = std::getc(file)) {
+        for (; c != EOF && c != '\n' && c != ctrl_z; c = std::getc(file)) {
             if (!is_blank(c)) {
                 if (length >= longest_record) {
                     *fault =
@@ -64,6 +68,8 @@ bool next_record(FILE* file, record_walk* walk)
         }
         line->length = text_end;
         line->chars[text_end] = '\0';
+        if (c == ctrl_z)
+            std::ungetc(c, file);   // the next call sees the end
         if (text_end > 0)
             return true;
     }

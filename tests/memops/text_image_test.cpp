@@ -109,6 +109,20 @@ TEST(intel_hex, accepts_lower_case_crlf_blank_lines_trailing_blanks_and_a_last_l
         run_at(0, four));
 }
 
+TEST(text_images, a_ctrl_z_ends_the_file_as_dos_tools_wrote_it)
+{
+    // After the end record's line end, or right after the end record on its line, and with
+    // anything after it, which is no longer the file's.
+    for (const std::string& tail : {std::string("\r\n\x1a"), std::string("\x1a"),
+                                    std::string("\r\n\x1a:0400000012345678FF\r\n")}) {
+        SCOPED_TRACE(tail.size());
+        expect_image(read_intel_hex, hex(0, 0, four) + ":00000001FF" + tail, run_at(0, four));
+    }
+    // Before the end record it ends the file all the same: one cut short.
+    EXPECT_EQ(read_with(read_intel_hex, hex(0, 0, four) + "\x1a" + hex_end).fault.kind,
+              image_fault_kind::bad_image);
+}
+
 TEST(intel_hex, start_address_records_03_and_05_are_ignored)
 {
     expect_image(read_intel_hex,
