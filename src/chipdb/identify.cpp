@@ -51,6 +51,23 @@ bool fault_before_name(record_fault fault)
     fatal_stop("Type chip is not data base!");
 }
 
+// An editor (Notepad) may put a UTF-8 byte-order mark before the first record. It is skipped;
+// any other start is left as it was. A start of 0xEF that is no mark can begin no record, so
+// where the file cannot be wound back the search ends there, as the reader would end it.
+void skip_byte_order_mark(FILE* database)
+{
+    const int first = std::getc(database);
+    if (first != 0xEF) {
+        if (first != EOF)
+            std::ungetc(first, database);
+        return;
+    }
+    if (std::getc(database) == 0xBB && std::getc(database) == 0xBF)
+        return;
+    if (std::fseek(database, 0, SEEK_SET) != 0)
+        stop_not_in_database();
+}
+
 bool signature_matches(const chip_description& record)
 {
     return record.id0 == code_firm && record.id2 == code_chip && record.id1 == code_rom;
@@ -80,6 +97,8 @@ void identify_chip()
     FILE* database = found.file;
     if (database == nullptr)
         fatal_stop("Opening config file! %s", found.failure.c_str());
+
+    skip_byte_order_mark(database);
 
     // Each record is read over chip_record in place: the fields that a record cut short does
     // not reach keep the values of the record before it, and the first record starts from 0.
