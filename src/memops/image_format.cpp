@@ -25,7 +25,7 @@ image_reading read_failure()
 
 // The format the first bytes of the file suggest: ELF by its magic number, a text format by
 // the first character that is not white space. Reads up to that character.
-image_format format_of_content(FILE* file)
+image_format format_of_content(FILE* file, uint64_t* first_line)
 {
     unsigned char magic[4];
     size_t got = std::fread(magic, 1, sizeof magic, file);
@@ -35,9 +35,12 @@ image_format format_of_content(FILE* file)
     if (!back_to_start(file))
         return image_format::raw;
     int c;
-    do
+    *first_line = 1;
+    do {
         c = std::getc(file);
-    while (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+        if (c == '\n')
+            ++*first_line;
+    } while (c == ' ' || c == '\t' || c == '\r' || c == '\n');
     if (c == ':')
         return image_format::intel_hex;
     if (c == 'S')
@@ -67,7 +70,8 @@ image_reading read_image_file(FILE* file, const char* name, image_memory memory,
     if (std::fseek(file, 0, SEEK_SET) != 0)
         return read_as(file, named, memory, limit);
 
-    image_format content = format_of_content(file);
+    uint64_t first_line = 1;
+    image_format content = format_of_content(file, &first_line);
     if (std::ferror(file) || !back_to_start(file))
         return read_failure();
     if (content != image_format::raw) {
@@ -76,6 +80,14 @@ image_reading read_image_file(FILE* file, const char* name, image_memory memory,
             return reading;
         if (!back_to_start(file))
             return read_failure();
+        image_reading other = read_as(file, named, memory, limit);
+        // Past its first line the file was records: text that broke off, not raw bytes that
+        // happen to begin with ':' or 'S'.
+        if (other.format == image_format::raw && reading.fault.where > first_line) {
+            other.began_as = content;
+            other.broke_off = reading.fault;
+        }
+        return other;
     }
     return read_as(file, named, memory, limit);
 }

@@ -16,6 +16,11 @@ struct image_reading {
     image_format format = image_format::raw;
     image_fault fault;   // kind none when the file could be read as format
     sparse_image image;
+    // For a raw file whose first line is a well-formed Intel HEX or S-record record: the
+    // format it began as and the fault of the line that is none (a damaged text image under a
+    // name that promises no format); raw otherwise.
+    image_format began_as = image_format::raw;
+    image_fault broke_off;
 };
 
 // Reads file, just opened under name, for memory, keeping the bytes below limit.

@@ -116,6 +116,12 @@ FILE* read_and_check(const memory_description& memory, const char* name, const c
         fatal_stop("%s", image_reach_message(name, reading.image.highest, size,
                                              memory_word(memory)).c_str());
     if (by == reader::check) {
+        if (raw && reading.began_as != image_format::raw)
+            console_print("\nWarning: %s begins as %s, but line %llu is no record (%s): it is read as"
+                          " raw bytes",
+                          name, reading.began_as == image_format::srec ? "S-records" : "Intel HEX",
+                          static_cast<unsigned long long>(reading.broke_off.where),
+                          reading.broke_off.reason.c_str());
         if (raw)
             check_raw_file(file, name, memory, size);
         else if (!reading.image.any)

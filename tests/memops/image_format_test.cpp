@@ -89,6 +89,32 @@ TEST(image_format, content_decides_and_a_promising_name_is_never_read_raw)
     }
 }
 
+TEST(image_format, a_raw_file_that_begins_as_records_and_breaks_off_says_where)
+{
+    struct broken_case {
+        std::string contents;
+        image_format began_as;
+        uint64_t line;
+    };
+    const broken_case cases[] = {
+        {":040000000C94340028\n:040004000C94340029\n:00000001FF\n", image_format::intel_hex, 2},
+        {"\n\n" + srec_file.substr(0, srec_file.find('\n') + 1) + "S1 not a record\n",
+         image_format::srec, 4},
+        // A first line that is no record is raw bytes that begin with ':' and nothing more.
+        {":040000000C94340029\n:00000001FF\n", image_format::raw, 0},
+    };
+    for (const broken_case& c : cases) {
+        FILE* file = file_holding(c.contents);
+        image_reading reading = read_image_file(file, "firmware.bin", image_memory::flash, test_limit);
+        EXPECT_EQ(reading.format, image_format::raw) << c.contents;
+        EXPECT_EQ(reading.began_as, c.began_as) << c.contents;
+        if (c.began_as != image_format::raw) {
+            EXPECT_EQ(reading.broke_off.where, c.line) << c.contents;
+        }
+        std::fclose(file);
+    }
+}
+
 TEST(image_format, a_fault_of_a_promising_name_is_that_formats_own)
 {
     image_reading hex = read_text_as("firmware.hex", "S1070000ZZ943400FC\nS9030000FC\n");
