@@ -139,18 +139,20 @@ void check_file(const std::string& text)
         hex.fault.kind != image_fault_kind::none || srec.fault.kind != image_fault_kind::none,
         "a file read as both formats");
 
+    // A Ctrl-Z ends a text file, as DOS tools wrote it: what follows is none of its lines.
+    const std::string lines_text = text.substr(0, text.find('\x1a'));
     if (hex.fault.kind == image_fault_kind::none) {
-        check_lines(text, ':', is_hex_end);
+        check_lines(lines_text, ':', is_hex_end);
         check_reencoding(hex.image, "again.hex", read_intel_hex);
     }
     if (srec.fault.kind == image_fault_kind::none) {
-        check_lines(text, 'S', is_srec_end);
+        check_lines(lines_text, 'S', is_srec_end);
         check_reencoding(srec.image, "again.srec", read_srec);
     }
 
     // The choice of format, under a name that promises nothing and under one that does.
-    bool has_text =
-        !record_lines(text).empty() || text.find_first_not_of(" \t\r\n") != std::string::npos;
+    bool has_text = !record_lines(lines_text).empty() ||
+                    lines_text.find_first_not_of(" \t\r\n") != std::string::npos;
     for (const char* name : {"image.bin", "image.hex", "image.srec"}) {
         FILE* file = std::fopen(
             memory_file_holding(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "rb");
