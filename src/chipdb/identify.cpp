@@ -91,8 +91,7 @@ void identify_chip()
     const database_file found = open_chip_database(database_name);
     console_print("\nConfig  file: %s", found.path.c_str());
 
-    int t = find_key(key_id::t);
-    const char* named_type = t == key_absent ? nullptr : require_argument(t, 1);
+    const char* named_type = argument_of(key_id::t);
 
     FILE* database = found.file;
     if (database == nullptr)

@@ -195,6 +195,12 @@ const char* require_argument(int position, unsigned k)
     return argument;
 }
 
+const char* argument_of(key_id key)
+{
+    const int position = find_key(key);
+    return position == key_absent ? nullptr : require_argument(position, 1);
+}
+
 void free_command_tokens()
 {
     for (unsigned i = 0; i < token_count; ++i) {

@@ -30,5 +30,9 @@ const char* key_argument(int position, unsigned k);
 // through fatal_stop with a message naming the key.
 const char* require_argument(int position, unsigned k);
 
+// The one argument token of a key of the table: nullptr when the key is absent; when the block
+// ends before its argument, the run ends as require_argument ends it.
+const char* argument_of(key_id key);
+
 // Gives back every token buffer (the fatal stop's first step).
 void free_command_tokens();

@@ -106,11 +106,17 @@ bool lock_fuse_data(int key_position, uint8_t* data)
     return true;
 }
 
-// Polls a byte just written until it reads back as data, at most write_polls times, each
-// read after poll_units: read_op (a read instruction's first byte) and address name the byte
-// as its read instruction does. *last is the byte of the last read-back.
-bool poll_written_byte(uint8_t read_op, uint16_t address, uint8_t data, uint8_t* last)
+// Waits for a byte just written to read back as data: read_op (a read instruction's first
+// byte) and address name the byte as its read instruction does; *last is the byte of the last
+// read-back. The fast wire ends the wait as the chip's timing allows; otherwise, and for a chip
+// whose timing is unknown, the byte is polled at most write_polls times, each read after
+// poll_units.
+bool poll_written_byte(written_memory memory, uint8_t read_op, uint16_t address, uint8_t data,
+                       uint8_t* last)
 {
+    if (const part_timing* timing = fast_wire ? chip_timing() : nullptr)
+        return wait_byte_written(*timing, memory, read_op, address, data, write_polls * poll_units,
+                                 last);
     for (unsigned poll = 1; poll <= write_polls; ++poll) {
         wait_units(poll_units);
         *last = send_read(read_op, high_byte(address), low_byte(address));
@@ -131,16 +137,14 @@ uint8_t flash_read_op(uint8_t high)
 constexpr int16_t half_unknown = -1;
 int16_t selected_half = half_unknown;
 
-// The page of the flash that a page write addresses, in bytes. A power of two from 2 to 256
-// is the chip's own page; anything else (0, 1, a size no AVR has) keeps the 256-byte page.
+}  // namespace
+
 uint32_t flash_page_bytes()
 {
     const uint16_t size = chip_record.size_Page;
     const bool power_of_two = size >= 2 && size <= 256 && (size & (size - 1)) == 0;
     return power_of_two ? size : 256;
 }
-
-}  // namespace
 
 void programming_enable()
 {
@@ -226,10 +230,7 @@ int load_flash_byte(uint8_t high, uint16_t word_address, uint8_t data)
         return 1;   // into the page buffer; write_flash_page writes it to the flash
 
     uint8_t last = 0;
-    const part_timing* timing = fast_wire ? chip_timing() : nullptr;
-    if (timing ? wait_byte_written(*timing, written_memory::flash, flash_read_op(high),
-                                   word_address, data, write_polls * poll_units, &last)
-               : poll_written_byte(flash_read_op(high), word_address, data, &last))
+    if (poll_written_byte(written_memory::flash, flash_read_op(high), word_address, data, &last))
         return 1;
     const uint16_t byte_address = static_cast<uint16_t>(2u * word_address + (high ? 1 : 0));
     console_print("\nError write : %4x %2x %2x", byte_address, data, last);
@@ -288,10 +289,7 @@ int write_eeprom_byte(uint16_t address, uint8_t data)
         return 1;
     send_command(0xC0, high_byte(address), low_byte(address), data);
     uint8_t last = 0;
-    const part_timing* timing = fast_wire ? chip_timing() : nullptr;
-    if (timing ? wait_byte_written(*timing, written_memory::eeprom, eeprom_read_op, address, data,
-                                   write_polls * poll_units, &last)
-               : poll_written_byte(eeprom_read_op, address, data, &last))
+    if (poll_written_byte(written_memory::eeprom, eeprom_read_op, address, data, &last))
         return 1;
     console_print("\nAdress: %04x Write: %02x Read: %02x", address, data, last);
     return 0;

@@ -61,8 +61,8 @@ void write_gathered_page()
 
 bool pages_buffered()
 {
-    const uint32_t size = page_bytes();
-    return fast_wire && size >= 2 && size <= sizeof page && (size & (size - 1)) == 0;
+    // The chip's page size is one an AVR has exactly when the page write takes it as given.
+    return fast_wire && page_bytes() == flash_page_bytes();
 }
 
 void buffer_flash_byte(uint32_t counter, uint8_t byte)

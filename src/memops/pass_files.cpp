@@ -5,16 +5,12 @@
 
 const char* programming_file(const memory_description& memory)
 {
-    int position = find_key(memory.program_key);
-    return position == key_absent ? nullptr : require_argument(position, 1);
+    return argument_of(memory.program_key);
 }
 
 const char* verification_file(const memory_description& memory)
 {
-    int position = find_key(memory.verify_key);
-    if (position != key_absent)
-        return require_argument(position, 1);
-    if (find_key(memory.verify_programmed_key) == key_absent)
-        return nullptr;
-    return programming_file(memory);
+    if (key_present(memory.verify_key))
+        return argument_of(memory.verify_key);
+    return key_present(memory.verify_programmed_key) ? programming_file(memory) : nullptr;
 }

@@ -20,13 +20,6 @@
 
 namespace {
 
-// The argument of a one-argument key, or nullptr when the key is absent.
-const char* argument_of(key_id key)
-{
-    int position = find_key(key);
-    return position == key_absent ? nullptr : require_argument(position, 1);
-}
-
 // The argument tokens every key of the block needs, in the order of the key table.
 void check_arguments()
 {

@@ -33,16 +33,14 @@ void write_lock_fuse_if(key_id key)
 
 void save_flash_if(key_id key)
 {
-    int position = find_key(key);
-    if (position != key_absent)
-        save_flash(require_argument(position, 1));
+    if (const char* file_name = argument_of(key))
+        save_flash(file_name);
 }
 
 void save_eeprom_if(key_id key)
 {
-    int position = find_key(key);
-    if (position != key_absent)
-        save_eeprom(require_argument(position, 1));
+    if (const char* file_name = argument_of(key))
+        save_eeprom(file_name);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ std::string last_error;
 uint64_t now_ms = 0;
 uint64_t accesses = 0;
 uint64_t interrupt_at = 0;
+uint32_t access_ns = 1000;   // the time one access takes on the virtual clock
 uint64_t fail_from = never;
 std::string access_error;
 bool port_open = false;
@@ -47,7 +48,6 @@ void update_noting()
 {
     noting = recording || fail_from != never;
 }
-uint32_t access_ns = 1000;
 
 void record(char kind, uint32_t value)
 {
