@@ -164,6 +164,21 @@ std::string field_text(const decoded_field& field)
     return name + " " + field.bits + ": " + field.meaning;
 }
 
+std::string startup_text(const decoded_field& cksel)
+{
+    // The table writes it POWERDOWN/RESET: "6 CK/14 CK + 65 ms", "1K CK/4.1 ms", "6 CK/0 ms".
+    const std::string& text = cksel.startup;
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos)
+        return "reserved by the datasheet";
+    std::string reset = text.substr(slash + 1);
+    constexpr std::string_view no_delay = " + 0 ms";
+    if (reset.size() > no_delay.size() && reset.compare(reset.size() - no_delay.size(), no_delay.size(), no_delay) == 0)
+        reset.resize(reset.size() - no_delay.size());
+    const std::string from_reset = reset == "0 ms" ? "nothing further from reset" : "a further " + reset + " from reset";
+    return text.substr(0, slash) + " from power-down, " + from_reset;
+}
+
 std::string fuse_byte_line(const fuse_part& part, fuse_kind kind, uint8_t value)
 {
     char head[16];

@@ -42,6 +42,10 @@ std::vector<decoded_field> decode_fuse_byte(const fuse_part& part, fuse_kind kin
 // "CKSEL 0010: calibrated internal RC oscillator, 8 MHz".
 std::string field_text(const decoded_field& field);
 
+// The start-up time a CKSEL field selects with its byte's SUT, in words: "6 CK from power-down,
+// a further 14 CK + 65 ms from reset"; "reserved" where the datasheet reserves the pair.
+std::string startup_text(const decoded_field& cksel);
+
 // "lfuse 0x62: " and the fields; only "lfuse 0x62" when the table does not describe the byte.
 std::string fuse_byte_line(const fuse_part& part, fuse_kind kind, uint8_t value);
 
