@@ -102,6 +102,16 @@ const fuse_byte_fields* fuse_byte_layout(const fuse_part& part, fuse_kind kind)
     return nullptr;
 }
 
+uint8_t fuse_fixed_bits(const fuse_part& part, fuse_kind kind)
+{
+    uint8_t bits = 0;
+    if (const fuse_byte_fields* byte = fuse_byte_layout(part, kind))
+        for (unsigned i = 0; i < byte->field_count; ++i)
+            if (byte->fields[i].kind == field_kind::fixed_flag)
+                bits = static_cast<uint8_t>(bits | byte->fields[i].mask);
+    return bits;
+}
+
 std::vector<decoded_field> decode_fuse_byte(const fuse_part& part, fuse_kind kind, uint8_t value)
 {
     std::vector<decoded_field> decoded;

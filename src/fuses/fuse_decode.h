@@ -34,6 +34,10 @@ struct decoded_field {
     std::string startup;    // CKSEL: the start-up time it selects with the byte's SUT
 };
 
+// The bits of this byte that a serial programming write leaves as they are (SPIEN): 0 when the
+// table does not describe the byte on this part.
+uint8_t fuse_fixed_bits(const fuse_part& part, fuse_kind kind);
+
 // The fields of this value of the byte, from the most significant bit down; empty when the
 // table does not describe the byte on this part.
 std::vector<decoded_field> decode_fuse_byte(const fuse_part& part, fuse_kind kind, uint8_t value);
