@@ -440,12 +440,17 @@ TEST(command_line_run, checks_every_operation_before_the_chip_changes)
         {"a target that cannot be made", {"-U", "lfuse:w:0xe2:m", "-U", "flash:r:no/such/folder.bin"},
          "error: cannot create no/such/folder.bin: No such file or directory"},
         {"a read into an elf file", {"-U", "flash:r:dump.elf"},
-         "error: -U flash:r:dump.elf: a read writes no ELF file: name it .hex, .srec or .bin, or give its format "
+         "-U flash:r:dump.elf: a read writes no ELF file: name it .hex, .srec or .bin, or give its format "
          "(:i, :s or :r)"},
         {"a write that locks the programmer out", {"-U", "hfuse:w:0x59:m"},
          "error: -U hfuse:w:0x59:m: hfuse 0x59 would take the ATmega328P out of reach of this programmer: RSTDISBL "
          "programmed (RESET is an I/O pin): from its next reset no serial programmer reaches the chip; only a "
          "high-voltage programmer brings it back. Add --force-fuses to write it all the same"},
+        {"a file that is no chip database", {"-C", "fw.hex", "-p", "m328p", "-U", "lfuse:w:0xe2:m"},
+         "error: fw.hex holds no chip records: a chip database has a line for each part, as \"1e 95 0f ATmega328P "
+         "32768 1024 128\""},
+        {"a file that is no chip database, and no -p", {"-C", "fw.hex", "-U", "lfuse:w:0xe2:m"},
+         "error: fw.hex holds no chip records"},
         {"a part the database lacks", {"-p", "m999", "-U", "lfuse:w:0xe2:m"},
          "error: -p m999: " + shipped_db() + " holds no part of that name (a name such as ATmega328P, or a short id "
                                              "such as m328p)"},
