@@ -1,6 +1,7 @@
 // Shared by the simulator benchmarks: one whole run of the tool, in this process, on the
-// simulated board (the recorder hands every port access to it and keeps no trace), and the
-// report of its host and simulated times.
+// simulated board (the recorder hands every port access to it and keeps no trace; a board
+// wired to GPIO lines is driven through the simulated host's chip), and the report of its host
+// and simulated times.
 #pragma once
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "platform/recorder/recorder.h"
 #include "platform/sim/board.h"
+#include "platform/sim_backend/sim_gpio.h"
 #include "run/run_sequence.h"
 #include "run/tool_state.h"
 
@@ -23,6 +25,8 @@ struct sim_job_result {
     double waited_seconds;   // the waits the tool made
     int status;
     uint64_t violations;     // protocol violations the board counted
+    sim_gpio_counts lines;   // the sets and reads of a GPIO adapter's lines
+    uint64_t instructions;   // the instructions the chip took, of 32 bits each
 };
 
 // A file of this content in the temporary directory; its name.
@@ -62,9 +66,12 @@ inline std::string bench_image(size_t length)
 }
 
 // A whole run on a fresh board with this part, whose target runs at target_khz (for the
-// board's check of the SCK levels).
+// board's check of the SCK levels), wired as the adapter given (the tool's own board without
+// one), each access of the host taking access_ns.
 inline sim_job_result run_sim_job(const char* part, const std::string& command_file,
-                                  uint32_t target_khz = default_target_khz)
+                                  uint32_t target_khz = default_target_khz,
+                                  const adapter_definition* wiring = nullptr,
+                                  uint32_t access_ns = default_access_ns)
 {
     reset_tool_state();
     recorder_reset();
@@ -73,6 +80,10 @@ inline sim_job_result run_sim_job(const char* part, const std::string& command_f
     board_reset();
     board_select_part(part);
     board_set_target_khz(target_khz);
+    board_set_access_ns(access_ns);
+    if (wiring != nullptr)
+        board_wire_as(*wiring);
+    sim_gpio_wire_host(board_adapter());
     char tool[] = "kestrel-sim";
     std::string path = command_file;
     char* argv[] = {tool, path.data(), nullptr};
@@ -90,6 +101,9 @@ inline sim_job_result run_sim_job(const char* part, const std::string& command_f
     r.waited_seconds = static_cast<double>(recorder_now_ms()) / 1e3;
     for (uint64_t count : board_statistics().violations)
         r.violations += count;
+    for (uint64_t count : board_statistics().instructions)
+        r.instructions += count;
+    r.lines = sim_gpio_accesses();
     return r;
 }
 

@@ -46,7 +46,7 @@ foreach(example ${examples})
   file(READ "${example}" text)
   # A line end in front, so that a word at the very start begins after white space too.
   set(text "\n${text}")
-  string(REGEX REPLACE "([ \t\n])\\./build/kestrel-sim" "\\1kestrel-sim" text "${text}")
+  string(REGEX REPLACE "([ \t\n])\\./build/kestrel" "\\1kestrel" text "${text}")
   string(REGEX REPLACE "([ \t\n])build/" "\\1" text "${text}")
   string(REGEX REPLACE "([ \t\n])examples/" "\\1${installed_examples}/" text "${text}")
   string(REGEX REPLACE "([ \t\n])db/avr\\.cfg" "\\1${installed_data}/avr.cfg" text "${text}")

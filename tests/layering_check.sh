@@ -60,6 +60,20 @@ never_names() {
     done
 }
 
+# No file below src/ but the one given includes the system header given ("gpiod.h").
+only_file_includes() {
+    header=$1 file=$2 rule=$3
+    [ -d src ] || return 0
+    grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<$header>" --include='*.h' --include='*.cpp' src |
+        sed -E 's/^([^:]*:[0-9]+):.*/\1/' |
+        while IFS= read -r hit; do
+            case "$hit" in
+            "$file":*) ;;
+            *) printf '%s: includes <%s>: %s\n' "$hit" "$header" "$rule" ;;
+            esac
+        done
+}
+
 # Every line of the tree below root that breaks a rule.
 breaks() (
     cd "$1" || exit 2
@@ -78,6 +92,17 @@ breaks() (
         esac
     done
     never_includes '^command/' "the wire takes values; command/ parses the keys" src/isp
+    # A GPIO chip is reached through the transport's interface; the few calls under it are the
+    # transport's own, and those of the library sit in one file that another can stand beside.
+    above_platform=""
+    for folder in $folders; do
+        [ "$folder" = platform ] || above_platform="$above_platform src/$folder"
+    done
+    # shellcheck disable=SC2086
+    never_includes '^platform/gpio/(gpiod_calls|gpio_chips)[.]h$' \
+        "the tool reaches a GPIO chip through gpio_lines.h alone" $above_platform
+    only_file_includes 'gpiod[.]h' src/platform/gpio/gpiod_v1.cpp \
+        "libgpiod's calls stay in gpiod_v1.cpp, behind gpiod_calls.h"
     below_run=""
     for folder in $folders; do
         [ "$folder" = run ] || below_run="$below_run src/$folder"
@@ -93,7 +118,7 @@ breaks() (
 self_test() {
     scratch=$1
     rm -rf "$scratch"
-    for folder in adapter base command help image isp lines memops platform/posix platform/sim run; do
+    for folder in adapter base command help image isp lines memops platform/gpio platform/posix platform/sim run; do
         mkdir -p "$scratch/src/$folder"
     done
     put() { printf '%s\n' "$2" >"$scratch/src/$1"; }
@@ -112,6 +137,12 @@ self_test() {
     put adapter/bad.cpp '#include "adapter/adapter.h"
 #include "base/text_chars.h"'
     put lines/bad.h '#include <run/run_sequence.h>'
+    put lines/gpio_bad.cpp '#include "platform/gpio/gpio_lines.h"
+#include "platform/gpio/gpiod_calls.h"'
+    put platform/gpio/gpiod_v1.cpp '#include <gpiod.h>
+#include "platform/gpio/gpiod_calls.h"'
+    put platform/gpio/bad.cpp '#include <sys/stat.h>
+#  include <gpiod.h>'
     put main.cpp '#include "run/run_sequence.h"'
     put memops/bad.cpp '#include "isp/wire.h"
 #include "isp/fast_wire.h"'
@@ -123,8 +154,10 @@ self_test() {
 src/image/bad.cpp:2
 src/isp/bad.cpp:1
 src/lines/bad.h:1
+src/lines/gpio_bad.cpp:2
 src/memops/bad.cpp:2
 src/platform/bad.h:1
+src/platform/gpio/bad.cpp:2
 src/platform/posix/bad.cpp:1
 src/platform/sim/bad.cpp:1
 src/run/bad.cpp:2

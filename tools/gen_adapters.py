@@ -88,7 +88,8 @@ def adapter(row, row_number):
     led_lines = [line(text, row_number) for text in leds]
     # Every field is given, in the struct's order, so that the compiler can check that none
     # was forgotten.
-    fields = [f'.name = "{name}"', ".transport = adapter_transport::parallel_port"]
+    fields = [f'.name = "{name}"', ".transport = adapter_transport::parallel_port",
+              ".gpio_chip = {}"]
     fields += [f".{column} = {signal}"
                for column, signal in zip(("reset", "sck", "mosi", "miso"), signals)]
     fields += [f".buffer = {{{buffer}}}", f".supply = {{{supply}}}"]

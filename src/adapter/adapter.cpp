@@ -7,6 +7,7 @@ const char* adapter_item_word(adapter_item item)
 {
     switch (item) {
     case adapter_item::name: return "name";
+    case adapter_item::gpio: return "gpio";
     case adapter_item::reset: return "reset";
     case adapter_item::sck: return "sck";
     case adapter_item::mosi: return "mosi";

@@ -8,10 +8,9 @@
 #include <vector>
 
 // How the PC reaches the adapter's connections. A definition's connection numbers mean what
-// its transport says: on the parallel port, DB-25 pin numbers (parallel_port.h). A transport
-// that drives a GPIO chip's lines would number its connections by line offset and add the
-// chip's name to the definition.
-enum class adapter_transport { parallel_port };
+// its transport says: on the parallel port, DB-25 pin numbers (parallel_port.h); on a GPIO
+// chip of Linux's GPIO character device, line offsets on the chip the definition names.
+enum class adapter_transport { parallel_port, gpio };
 
 // One connection: its number and whether the cable inverts what passes through it, so that the
 // target sees the complement of the level at the connector.
@@ -28,15 +27,21 @@ enum class adapter_end { released, reset };
 struct adapter_definition {
     std::string name;
     adapter_transport transport = adapter_transport::parallel_port;
+    // The GPIO chip of a GPIO adapter as the user names it: its kernel name (gpiochip0), its
+    // number, its device path (/dev/gpiochip0) or its label (pinctrl-bcm2711). Empty on the
+    // parallel port.
+    std::string gpio_chip;
     // Required: a definition without one is refused (validation.h).
     std::optional<adapter_line> reset;
     std::optional<adapter_line> sck;
     std::optional<adapter_line> mosi;
     std::optional<adapter_line> miso;
     // Enables of a buffer between the PC and the target: low while the target lines are
-    // driven, high otherwise (inverted: the other way round).
+    // driven, high otherwise (inverted: the other way round). A GPIO adapter has one at most.
     std::vector<adapter_line> buffer;
     // Driven high for as long as the port is in use: the cable draws its supply from them.
+    // The supply pins, the LEDs and the end in reset are the parallel port's alone: a GPIO
+    // adapter's lines are given back at the end, and the target's pull-up takes RESET high.
     std::vector<unsigned> supply;
     // LEDs, lit by a high level (inverted: by a low one); none where the cable has none.
     std::optional<adapter_line> led_error;
@@ -51,6 +56,7 @@ struct adapter_definition {
 // the file ("reset", "led-error", "at-end").
 enum class adapter_item {
     name,
+    gpio,
     reset,
     sck,
     mosi,
@@ -63,7 +69,7 @@ enum class adapter_item {
     led_verifying,
     at_end,
 };
-constexpr unsigned adapter_item_count = 12;
+constexpr unsigned adapter_item_count = 13;
 
 const char* adapter_item_word(adapter_item item);
 

@@ -14,6 +14,8 @@ namespace {
 // A fault shows at most this much of a word of the file.
 constexpr size_t shown_chars = 24;
 constexpr size_t longest_name = 32;
+// A chip's label is at most 31 characters; a path may be longer.
+constexpr size_t longest_chip = 100;
 // Five digits hold any connection number; more are no pin.
 constexpr unsigned largest_number = 65535;
 
@@ -64,12 +66,21 @@ bool is_name_char(char c)
            c == '-' || c == '_' || c == '.' || c == '+';
 }
 
-// A reading in progress: the definition so far and the line each item came from.
+// A reading in progress: the definition so far and the line each item came from. Whether the
+// file names a GPIO chip is known before its first item is read, so that every fault speaks of
+// the adapter's own connections: DB-25 pins, or lines of the chip.
 struct reader {
     adapter_reading reading;
     unsigned long line = 0;
     unsigned long line_of[adapter_item_count] = {};
+    bool gpio = false;
 };
+
+// "pin" or "line": what one connection of the adapter is called.
+const char* connection_word(const reader& r)
+{
+    return r.gpio ? "line" : "pin";
+}
 
 unsigned long& line_of(reader& r, adapter_item item)
 {
@@ -106,6 +117,11 @@ bool read_pin(reader& r, adapter_item item, std::string_view word, adapter_line*
             break;
         }
     }
+    if (!is_number && r.gpio)
+        return fail_at(r, r.line,
+                       "%s of %s is not a line: a line is its offset on the GPIO chip, with a '~' "
+                       "before it where the wiring inverts the signal",
+                       shown(word).c_str(), adapter_item_word(item));
     if (!is_number)
         return fail_at(r, r.line,
                        "%s of %s is not a pin: a pin is its DB-25 number, with a '~' before it "
@@ -127,6 +143,23 @@ bool read_name(reader& r, std::string_view name)
                            "'-', '_', '.', '+'",
                            shown(name).c_str());
     r.reading.definition.name = std::string(name);
+    return true;
+}
+
+// The chip as the user names it; gpio_open finds it by name, number, path or label.
+bool read_chip(reader& r, std::string_view chip)
+{
+    if (chip.size() > longest_chip)
+        return fail_at(r, r.line, "the chip %s is longer than %zu characters", shown(chip).c_str(),
+                       longest_chip);
+    for (char c : chip)
+        if (static_cast<unsigned char>(c) >= 0x7f)
+            return fail_at(r, r.line,
+                           "the chip %s holds a character beyond ASCII: give its name "
+                           "(gpiochip0), its path or its label as the kernel reports it",
+                           shown(chip).c_str());
+    r.reading.definition.transport = adapter_transport::gpio;
+    r.reading.definition.gpio_chip = std::string(chip);
     return true;
 }
 
@@ -165,23 +198,32 @@ bool read_list(reader& r, adapter_item item, const std::vector<std::string_view>
 bool read_item(reader& r, adapter_item item, const std::vector<std::string_view>& arguments)
 {
     const char* word = adapter_item_word(item);
-    if (arguments.empty())
-        return fail_at(r, r.line, "%s is given nothing: it takes %s", word,
-                       item == adapter_item::name     ? "a name"
-                       : item == adapter_item::at_end ? "released or reset"
-                       : item == adapter_item::buffer || item == adapter_item::supply
-                           ? "one pin or more"
-                           : "a pin");
-    if (item == adapter_item::buffer || item == adapter_item::supply)
+    const bool list = item == adapter_item::buffer || item == adapter_item::supply;
+    if (arguments.empty()) {
+        if (item == adapter_item::gpio)
+            return fail_at(r, r.line,
+                           "gpio is given nothing: it takes the chip, by its name (gpiochip0), "
+                           "its path (/dev/gpiochip0) or its label");
+        const char* wanted = item == adapter_item::name     ? "a name"
+                             : item == adapter_item::at_end ? "released or reset"
+                             : r.gpio                       ? "a line"
+                             : list                         ? "one pin or more"
+                                                            : "a pin";
+        return fail_at(r, r.line, "%s is given nothing: it takes %s", word, wanted);
+    }
+    if (list)
         return read_list(r, item, arguments);
     if (arguments.size() > 1)
         return fail_at(r, r.line, "%s takes one %s, but %s follows it", word,
                        item == adapter_item::name     ? "name"
+                       : item == adapter_item::gpio   ? "chip"
                        : item == adapter_item::at_end ? "word"
-                                                      : "pin",
+                                                      : connection_word(r),
                        shown(arguments[1]).c_str());
     if (item == adapter_item::name)
         return read_name(r, arguments[0]);
+    if (item == adapter_item::gpio)
+        return read_chip(r, arguments[0]);
     if (item == adapter_item::at_end)
         return read_end(r, arguments[0]);
     adapter_line line;
@@ -213,8 +255,9 @@ bool read_line(reader& r, std::string_view line)
         ++index;
     if (index == adapter_item_count)
         return fail_at(r, r.line,
-                       "unknown item %s: the items are name, reset, sck, mosi, miso, buffer, "
-                       "supply, led-error, led-ready, led-programming, led-verifying and at-end",
+                       "unknown item %s: the items are name, gpio, reset, sck, mosi, miso, "
+                       "buffer, supply, led-error, led-ready, led-programming, led-verifying and "
+                       "at-end",
                        shown(words[0]).c_str());
     const adapter_item item = static_cast<adapter_item>(index);
     if (line_of(r, item) != 0)
@@ -222,6 +265,20 @@ bool read_line(reader& r, std::string_view line)
                        line_of(r, item));
     line_of(r, item) = r.line;
     return read_item(r, item, std::vector<std::string_view>(words.begin() + 1, words.end()));
+}
+
+// Whether a line of the text begins with the gpio item: the definition is a GPIO adapter's.
+bool names_a_gpio_chip(std::string_view text)
+{
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        const std::vector<std::string_view> words = words_of(line.substr(0, line.find('#')));
+        if (!words.empty() && same_word_any_case(words[0], adapter_item_word(adapter_item::gpio)))
+            return true;
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return false;
 }
 
 // A definition without a name item is named after its file, without folder and extension.
@@ -282,6 +339,7 @@ adapter_reading read_adapter_text(std::string_view text, const std::string& file
                 adapter_file_max_bytes);
         return r.reading;
     }
+    r.gpio = names_a_gpio_chip(text);
     while (!text.empty()) {
         ++r.line;
         const size_t end = text.find('\n');
@@ -326,6 +384,9 @@ std::string adapter_file_text(const adapter_definition& definition)
         return (line.inverted ? "~" : "") + std::to_string(line.number);
     };
     std::string text = "name " + definition.name + "\n";
+    const bool gpio = definition.transport == adapter_transport::gpio;
+    if (gpio)
+        text += "gpio " + definition.gpio_chip + "\n";
     for (adapter_item item : adapter_signal_items)
         if (const std::optional<adapter_line>& line = adapter_single_line(definition, item))
             text += std::string(adapter_item_word(item)) + " " + pin(*line) + "\n";
@@ -344,6 +405,8 @@ std::string adapter_file_text(const adapter_definition& definition)
     for (adapter_item item : adapter_led_items)
         if (const std::optional<adapter_line>& line = adapter_single_line(definition, item))
             text += std::string(adapter_item_word(item)) + " " + pin(*line) + "\n";
-    text += definition.at_end == adapter_end::reset ? "at-end reset\n" : "at-end released\n";
+    // A GPIO adapter always gives its lines back at the end: it has no end to write.
+    if (!gpio)
+        text += definition.at_end == adapter_end::reset ? "at-end reset\n" : "at-end released\n";
     return text;
 }

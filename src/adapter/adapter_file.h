@@ -10,6 +10,15 @@
 //   led-programming 8        # also led-error, led-ready, led-verifying
 //   at-end released          # or "reset": the chip is held in reset when the run ends
 //
+// A GPIO adapter names its chip, and gives each signal as a line offset on it:
+//
+//   gpio pinctrl-bcm2711     # the chip's name (gpiochip0), path (/dev/gpiochip0) or label
+//   reset 25                 # "~25": the wiring inverts the signal
+//   sck 11
+//   mosi 10
+//   miso 9
+//   buffer 24                # one line, held low while the target lines are driven
+//
 // Items and words are taken in either case; pins in a list are parted by blanks or commas.
 #pragma once
 

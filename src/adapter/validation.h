@@ -1,6 +1,8 @@
 // The rules every adapter definition keeps before any port is touched: the required signals
 // are there, every output is on a pin the port drives, MISO on one it reads, and no pin is
-// given twice.
+// given twice. A GPIO adapter's lines are checked against its chip when it is opened (which
+// offsets it has, which are free); here, that it names its chip, gives no line twice, has at
+// most one buffer enable and nothing only a parallel-port cable has.
 #pragma once
 
 #include <string>

@@ -79,7 +79,7 @@ bool parse_record(const text_line& line, hex_record* record, image_fault* fault)
 
 image_fault read_intel_hex(FILE* file, sparse_image* image)
 {
-    record_walk walk("Intel HEX");
+    record_walk walk("Intel HEX", ':');
     uint64_t base = 0;
     uint64_t segment_line = 0;   // the line of the type 02 record in force, 0 under a linear one
     hex_record record;

@@ -99,7 +99,7 @@ bool parse_record(const text_line& line, srec_record* record, image_fault* fault
 
 image_fault read_srec(FILE* file, sparse_image* image)
 {
-    record_walk walk("S-record");
+    record_walk walk("S-record", 'S');
     uint64_t data_records = 0;
     srec_record record;
     while (next_record(file, &walk)) {

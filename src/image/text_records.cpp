@@ -24,6 +24,11 @@ bool ends_line(int c)
 // A byte that no text image holds: a control character other than tab, LF and CR (a form
 // feed too: 0x0C begins the jump at the reset vector of most AVR programs), DEL, or one above
 // ASCII. A line that begins with one is binary data.
+// How far into a line that is too long for a record a byte that no text holds is still looked
+// for: a binary file shows one within its first bytes, and a pipe of endless text is not read on
+// for ever.
+constexpr size_t binary_search_reach = 8 * longest_record;
+
 bool is_binary_byte(int c)
 {
     return (c < ' ' && c != '\t' && c != '\n' && c != '\r') || c >= 0x7F;
@@ -56,6 +61,31 @@ int first_char(FILE* file)
     return mark ? std::getc(file) : 0xEF;
 }
 
+// The fault of a line that holds a byte no text holds, at position (from 1) of its line: in
+// the first line that is no blank one, the file is binary; after records, binary data follows
+// them.
+image_fault binary_fault(const record_walk& walk, int c, size_t position)
+{
+    const unsigned byte = static_cast<unsigned>(c);
+    if (position == 1)
+        return walk.records == 0 ? not_a_record(walk.line,
+                                                "the line begins with byte 0x%02x, which is not "
+                                                "text: the file is binary, not %s",
+                                                byte, walk.format)
+                                 : not_a_record(walk.line,
+                                                "the line begins with byte 0x%02x, which is not "
+                                                "text (binary data in a text image)",
+                                                byte);
+    return walk.records == 0 ? not_a_record(walk.line,
+                                            "character %zu is byte 0x%02x, which is not text: the "
+                                            "file is binary, not %s",
+                                            position, byte, walk.format)
+                             : not_a_record(walk.line,
+                                            "character %zu is byte 0x%02x, which is not text "
+                                            "(binary data in a text image)",
+                                            position, byte);
+}
+
 }  // namespace
 
 bool next_record(FILE* file, record_walk* walk)
@@ -73,29 +103,28 @@ bool next_record(FILE* file, record_walk* walk)
             return false;
         }
         ++line->number;
-        if (is_binary_byte(c)) {
-            *fault = walk->records == 0
-                         ? not_a_record(*line,
-                                        "the line begins with byte 0x%02x, which is not text: the "
-                                        "file is binary, not %s",
-                                        static_cast<unsigned>(c), walk->format)
-                         : not_a_record(*line,
-                                        "the line begins with byte 0x%02x, which is not text "
-                                        "(binary data in a text image)",
-                                        static_cast<unsigned>(c));
-            return false;
-        }
-        // Blanks are kept while there is room (a fault may point at one), but only the text up
-        // to the last character that is not blank counts against the room.
+        // A record line is judged by its digits, each fault at its character; any other line
+        // that holds a byte no text holds is binary data, wherever the byte stands: a raw
+        // program may begin with a byte that prints (an rjmp's offset), and its lines are no
+        // shorter than the longest record.
+        const bool record_line = c == walk->mark;
         size_t length = 0;
         size_t text_end = 0;
+        bool too_long = false;
         for (; c != EOF && !ends_line(c) && c != ctrl_z; c = std::getc(file)) {
+            if (!record_line && is_binary_byte(c)) {
+                *fault = binary_fault(*walk, c, length + 1);
+                return false;
+            }
+            // Blanks are kept while there is room (a fault may point at one), but only the text
+            // up to the last character that is not blank counts against the room. A line too
+            // long is read on for a while (a record line not at all): a byte further on may
+            // still show the file to be binary.
             if (!is_blank(c)) {
                 if (length >= longest_record) {
-                    *fault =
-                        not_a_record(*line, "the line is longer than any record (%zu characters)",
-                                     longest_record);
-                    return false;
+                    too_long = true;
+                    if (record_line || length >= binary_search_reach)
+                        break;
                 }
                 text_end = length + 1;
             }
@@ -105,6 +134,11 @@ bool next_record(FILE* file, record_walk* walk)
         }
         if (c == EOF && std::ferror(file)) {
             *fault = read_fault();
+            return false;
+        }
+        if (too_long) {
+            *fault = not_a_record(*line, "the line is longer than any record (%zu characters)",
+                                  longest_record);
             return false;
         }
         // CR LF ends one line; a CR alone ends one too.

@@ -26,8 +26,9 @@ struct text_line {
 
 // A reader's walk over the lines of a text image.
 struct record_walk {
-    explicit record_walk(const char* format_name) : format(format_name) {}
+    record_walk(const char* format_name, char record_mark) : format(format_name), mark(record_mark) {}
     const char* format;   // "Intel HEX", "S-record": for the faults that name it
+    char mark;            // ':' or 'S', the first character of every record
     text_line line;
     uint64_t records = 0;    // the lines that were not blank, up to this one
     uint64_t end_line = 0;   // the line of the end record, once it has been read
@@ -39,7 +40,8 @@ struct record_walk {
 // Moves to the next line that is not blank (blank: nothing but spaces and tabs). A line ends at
 // LF, CR LF or a CR alone (old Mac tools), and a UTF-8 byte-order mark before the first line is
 // skipped, as editors leave them. False at the end of the file, and when a line is longer than
-// any record, begins with a byte that no text holds (a binary file) or the file cannot be read
+// any record, holds a byte that no text holds where no record begins (a binary file: its
+// first byte may well be text, as an rjmp's offset or a tab is) or the file cannot be read
 // (walk->fault says which).
 bool next_record(FILE* file, record_walk* walk);
 

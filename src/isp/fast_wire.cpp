@@ -1,11 +1,12 @@
 // The fast wire: the serial programming interface clocked as fast as the target's clock allows
-// on this port.
+// on this port or GPIO chip.
 //
 // The AVR samples SCK with its own clock, so each SCK level must last at least 2 of its clock
 // cycles below 12 MHz and 3 from 12 MHz on (t_SHSL, t_SLSH of the datasheets' serial
-// programming characteristics). A level lasts a whole number of port accesses: the access time
-// is measured once, and every level is held for the fewest accesses that cover its minimum,
-// times clk_num. The MOSI write and the MISO read of a bit count towards the level they stand
+// programming characteristics). A level lasts a whole number of accesses (port accesses, or
+// line changes of a GPIO chip, each one request to the kernel): the access time is measured
+// once, and every level is held for the fewest accesses that cover its minimum, times
+// clk_num. The MOSI write and the MISO read of a bit count towards the level they stand
 // in: MOSI changes right after SCK falls (it must be valid one cycle before SCK rises and stay
 // two after it, which the levels give), MISO is read last in the high level, long after the
 // chip shifted it out on the falling edge. A bit whose MOSI does not change and whose answer
@@ -29,15 +30,16 @@ uint32_t fast_level_accesses = 0;
 
 namespace {
 
-// MISO reads timed to find the access time: the shortest counts, since an access slowed by
-// the system (an interrupt, a bus transfer) only makes a level longer than it has to be.
-constexpr unsigned timed_reads = 64;
+// Accesses timed to find the access time (MISO reads on the port, line changes on a GPIO
+// chip): the shortest counts, since an access slowed by the system (an interrupt, a bus
+// transfer, a task switch) only makes a level longer than it has to be.
+constexpr unsigned timed_accesses = 64;
 constexpr unsigned clock_samples = 16;
 
 // After the RESET pulse the datasheets ask at least 20 ms before Programming Enable.
 constexpr uint32_t enable_wait_ms = 20;
 
-// The time of one port access (a read of MISO) with the cost of reading the clock taken off.
+// The time of one access with the cost of reading the clock taken off.
 uint64_t measure_access_ns()
 {
     uint64_t clock_cost = UINT64_MAX;
@@ -46,9 +48,9 @@ uint64_t measure_access_ns()
         clock_cost = std::min(clock_cost, platform_now_ns() - before);
     }
     uint64_t shortest = UINT64_MAX;
-    for (unsigned i = 0; i < timed_reads; ++i) {
+    for (unsigned i = 0; i < timed_accesses; ++i) {
         const uint64_t before = platform_now_ns();
-        read_miso();
+        timed_access();
         const uint64_t took = platform_now_ns() - before;
         shortest = std::min(shortest, took > clock_cost ? took - clock_cost : 0);
     }
@@ -88,8 +90,8 @@ void start_fast_wire()
     const uint32_t level_ns = shortest_level_ns(fast_khz);
     const uint64_t accesses = std::max<uint64_t>(1, (level_ns + fast_access_ns - 1) / fast_access_ns);
     fast_level_accesses = static_cast<uint32_t>(std::min<uint64_t>(accesses * clk_num, UINT32_MAX));
-    console_detail("Fast wire", "target clock %u kHz, port access %u ns, %u accesses per SCK level", fast_khz,
-                   fast_access_ns, fast_level_accesses);
+    console_detail("Fast wire", "target clock %u kHz, %s %u ns, %u %s per SCK level", fast_khz, access_name(),
+                   fast_access_ns, fast_level_accesses, accesses_name());
 }
 
 uint8_t fast_exchange(uint8_t out, bool answer_used)

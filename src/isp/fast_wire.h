@@ -5,8 +5,8 @@
 #include <cstdint>
 
 extern uint32_t fast_khz;               // the target clock the wire is timed for
-extern uint32_t fast_access_ns;         // one port access, measured; 0 until measured
-extern uint32_t fast_level_accesses;    // port accesses that hold each SCK level
+extern uint32_t fast_access_ns;         // one access (port or line), measured; 0 until measured
+extern uint32_t fast_level_accesses;    // accesses that hold each SCK level
 
 // Times the wire for a target clock of khz (0: the fast wire is not chosen); the port's access
 // time is measured anew at the next start_fast_wire.
@@ -16,8 +16,9 @@ void set_fast_clock(uint32_t khz);
 // from 12 MHz on, in nanoseconds, rounded up.
 uint32_t shortest_level_ns(uint32_t khz);
 
-// Measures the port's access time (once a run, at its first programming enable, after the
-// lines are set up), chooses the accesses per level and reports both on the console.
+// Measures the access time of the adapter's transport (once a run, at its first programming
+// enable, after the lines are set up): a port access, or a line change on a GPIO chip; chooses
+// the accesses per level and reports both on the console.
 void start_fast_wire();
 
 // One byte over the serial interface, most significant bit first. answer_used says whether

@@ -5,6 +5,7 @@
 
 #include "adapter/lookup.h"
 #include "adapter/parallel_port.h"
+#include "lines/gpio_chip.h"
 #include "lines/wait.h"
 
 bool lines_prepared = false;
@@ -12,10 +13,29 @@ uint16_t clk_num = 0;
 
 namespace {
 
+// The lines of a GPIO adapter: RESET, SCK, MOSI and the buffer's one enable among the chip's
+// outputs, in the order they are requested, MISO its input.
+adapter_lines gpio_lines_of(const adapter_definition& adapter)
+{
+    adapter_lines lines;
+    lines.transport = adapter_transport::gpio;
+    lines.reset = gpio_output_line(gpio_reset_output);
+    lines.sck = gpio_output_line(gpio_sck_output);
+    lines.mosi = gpio_output_line(gpio_mosi_output);
+    lines.miso = gpio_input_line(0);
+    if (!adapter.buffer.empty())
+        add_line(&lines.enable_2, gpio_output_line(gpio_buffer_output));
+    lines.outputs = joined(joined(lines_of_line(lines.reset), lines_of_line(lines.sck)),
+                           joined(lines_of_line(lines.mosi), lines.enable_2));
+    return lines;
+}
+
 // The lines of an adapter: its connections by item, and the data and control pins it leaves
 // alone.
 adapter_lines lines_of(const adapter_definition& adapter)
 {
+    if (adapter.transport == adapter_transport::gpio)
+        return gpio_lines_of(adapter);
     adapter_lines lines;
     lines.reset = port_line_of(*adapter.reset);
     lines.sck = port_line_of(*adapter.sck);
@@ -85,7 +105,13 @@ port_lines registers_left(const port_lines& registers, const port_lines& reached
     port_lines left;
     left.data_mask = reached.data_mask != 0 ? 0 : registers.data_mask;
     left.control_mask = reached.control_mask != 0 ? 0 : registers.control_mask;
+    left.gpio_mask = reached.gpio_mask != 0 ? 0 : registers.gpio_mask;
     return left;
+}
+
+bool on_gpio()
+{
+    return active_lines.transport == adapter_transport::gpio;
 }
 
 }  // namespace
@@ -117,6 +143,27 @@ const adapter_definition& chosen_adapter()
     return chosen;
 }
 
+bool lines_selected()
+{
+    return port_selected || gpio_selected;
+}
+
+std::string close_lines()
+{
+    close_port();
+    return close_gpio_chip();
+}
+
+const char* access_name()
+{
+    return on_gpio() ? "line change" : "port access";
+}
+
+const char* accesses_name()
+{
+    return on_gpio() ? "line changes" : "accesses";
+}
+
 void light_led(led which, bool lit)
 {
     drive_port_lines(active_lines.leds[static_cast<unsigned>(which)], lit ? 1 : 0);
@@ -124,6 +171,10 @@ void light_led(led which, bool lit)
 
 void prepare_lines()
 {
+    // A GPIO chip's lines are requested at the first set-up, at their levels of lines given
+    // back: the steps below then move them as on the port.
+    if (on_gpio())
+        take_gpio_lines();
     lines_prepared = true;
     const bool unused_high = unused_level == unused_pins::high;
     const port_lines registers = unused_high ? joined(active_lines.outputs, active_lines.unused) : active_lines.outputs;

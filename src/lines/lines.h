@@ -1,8 +1,9 @@
 // The interface lines of the adapter, one procedure per signal: RESET, SCK, MOSI, MISO and the
 // buffer's enables, the supply pins and the LEDs, and the sequences that take the lines over
-// and give them back. Which pin carries what comes from the adapter chosen for the run
-// (use_adapter); nothing above this driver knows a pin. The per-signal procedures are inline:
-// they are the per-access path of every bit.
+// and give them back. Which pin or GPIO line carries what comes from the adapter chosen for the
+// run (use_adapter); nothing above this driver knows a pin or a line, nor whether the parallel
+// port or a GPIO chip carries them. The per-signal procedures are inline: they are the
+// per-access path of every bit.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +12,18 @@
 #include "adapter/adapter.h"
 #include "lines/port_lines.h"
 
-// True from the first prepare_lines on: until then the tool has not touched the port.
+// True from the first prepare_lines on: until then the tool has not touched the port, nor
+// requested a GPIO line.
 extern bool lines_prepared;
 // Writes per SCK level of set_sck, from "-CLK": the port's own write time is the clock's unit.
 extern uint16_t clk_num;
 
 // The adapter's lines by what they do. A buffer with several enables is taken over in two
 // steps, as the tool's own board with its two enables always was: enable_2 is the last enable
-// of the definition, enable_1 the others (none on a buffer of one enable).
+// of the definition, enable_1 the others (none on a buffer of one enable). A GPIO adapter's
+// lines are bits of the chip's outputs and input, with no supply pins and no LEDs.
 struct adapter_lines {
+    adapter_transport transport = adapter_transport::parallel_port;
     port_line reset;
     port_line sck;
     port_line mosi;
@@ -50,6 +54,12 @@ void use_default_adapter();
 // The adapter use_adapter was last given.
 const adapter_definition& chosen_adapter();
 
+// Whether the run holds the adapter's transport: the port selected, or the GPIO chip open.
+bool lines_selected();
+// Gives the transport back after the lines' release: the port closed, or the GPIO lines turned
+// into inputs and given back and the chip closed. Why that failed, or empty.
+std::string close_lines();
+
 // One data register write of line_image as it stands.
 inline void write_line_image()
 {
@@ -77,7 +87,7 @@ inline void set_sck(int level)
     const unsigned offset = sck.offset;
     const unsigned writes = clk_num;
     for (unsigned i = 0; i < writes; ++i)
-        write_port_register(offset, value);
+        write_line_register(offset, value);
 }
 
 // Puts level on MOSI with one write, even when MOSI has it already.
@@ -101,6 +111,21 @@ inline int read_miso()
 {
     return sense_port_line(active_lines.miso);
 }
+
+// The access the fast wire times to learn how long one lasts: on the parallel port a read of
+// MISO, on a GPIO chip a set of the outputs that changes no level (what a setting of a line
+// costs, the kernel's request and the chip's driver).
+inline void timed_access()
+{
+    if (active_lines.transport == adapter_transport::gpio)
+        write_line_register(active_lines.sck.offset, *active_lines.sck.shadow);
+    else
+        read_miso();
+}
+// What the console calls one access of the transport and several: "port access" and
+// "accesses", "line change" and "line changes".
+const char* access_name();
+const char* accesses_name();
 
 // The buffer's enables: the target lines are driven only while every enable is 0. One
 // procedure each, so the two cannot be swapped unnoticed; an adapter without such an enable

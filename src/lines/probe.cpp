@@ -7,6 +7,7 @@
 #include "lines/lines.h"
 #include "lines/wait.h"
 #include "platform/console.h"
+#include "platform/gpio/gpio_lines.h"
 
 namespace {
 
@@ -16,9 +17,24 @@ constexpr const char* led_names[] = {"error LED", "ready LED", "programming LED"
 constexpr uint32_t half_period_ms = 500;
 constexpr uint32_t miso_poll_ms = 100;
 
-// "pin 9, data bit 7", with the inversions where the port or the cable has one.
+bool on_gpio()
+{
+    return chosen_adapter().transport == adapter_transport::gpio;
+}
+
+// "pin 9" or "line 25": a connection as the adapter's transport numbers it.
+std::string connection(unsigned number)
+{
+    return (on_gpio() ? "line " : "pin ") + std::to_string(number);
+}
+
+// "pin 9, data bit 7", with the inversions where the port or the cable has one; "line 25 of
+// gpiochip0", with the wiring's inversion.
 std::string where(const adapter_line& line)
 {
+    if (on_gpio())
+        return connection(line.number) + " of " + gpio_chip_name() +
+               (line.inverted ? ", inverted by the wiring" : "");
     const port_pin pin = parallel_port_pin(line.number);
     std::string text = "pin " + std::to_string(line.number) + ", " + port_register_name(pin.reg) + " bit " +
                        std::to_string(pin.bit);
@@ -43,13 +59,33 @@ void show_table(const adapter_definition& adapter)
     show_line("SCK", *adapter.sck);
     show_line("MOSI", *adapter.mosi);
     show_line("MISO", *adapter.miso);
+    // An enable the cable inverts is held high at its pin.
     for (const adapter_line& line : adapter.buffer)
-        show_line("buffer enable", line, "held low");
+        show_line("buffer enable", line, line.inverted ? "held high" : "held low");
     for (unsigned pin : adapter.supply)
         show_line("supply", adapter_line{pin, false}, "held high");
     for (unsigned i = 0; i < 4; ++i)
         if (const std::optional<adapter_line>& line = adapter_single_line(adapter, adapter_led_items[i]))
             show_line(led_names[i], *line);
+}
+
+// The level a signal's pin has for the level of the signal at the target.
+const char* pin_level(const adapter_line& line, int level)
+{
+    return (level != 0) != line.inverted ? "high" : "low";
+}
+
+// "RESET, pin 9: high": the signal's level at the target, and the pin's own where the cable
+// inverts it, which is what a meter at the port's connector shows.
+void show_level(const char* name, const adapter_line& line, int level)
+{
+    const std::string at = connection(line.number);
+    if (line.inverted)
+        console_print("\n%s, %s: %s (the %s %s: the %s inverts)", name, at.c_str(),
+                      level ? "high" : "low", on_gpio() ? "line" : "pin", pin_level(line, level),
+                      on_gpio() ? "wiring" : "cable");
+    else
+        console_print("\n%s, %s: %s", name, at.c_str(), level ? "high" : "low");
 }
 
 int miso_shown = -1;
@@ -60,7 +96,7 @@ void show_miso_when_changed()
     if (level == miso_shown)
         return;
     miso_shown = level;
-    console_print("\nMISO, pin %u: %s", chosen_adapter().miso->number, level ? "high" : "low");
+    show_level("MISO", *chosen_adapter().miso, level);
 }
 
 // Half a period, with MISO read throughout.
@@ -72,22 +108,12 @@ void hold_half_period()
     }
 }
 
-// The level a signal's pin has for the level of the signal at the target.
-const char* pin_level(const adapter_line& line, int level)
-{
-    return (level != 0) != line.inverted ? "high" : "low";
-}
-
 void move_signal(const char* name, const adapter_line& line, const port_line& bit)
 {
     for (unsigned cycle = 0; cycle < cycles_per_line; ++cycle)
         for (int level : {1, 0}) {
             drive_port_line(bit, level);
-            if (line.inverted)
-                console_print("\n%s, pin %u: %s (the pin %s: the cable inverts)", name, line.number,
-                              level ? "high" : "low", pin_level(line, level));
-            else
-                console_print("\n%s, pin %u: %s", name, line.number, level ? "high" : "low");
+            show_level(name, line, level);
             hold_half_period();
         }
 }

@@ -16,6 +16,7 @@
 
 #include "base/file_reason.h"
 #include "base/open_files.h"
+#include "base/same_file.h"
 #include "memops/pass_common.h"
 #include "platform/console.h"
 
@@ -54,35 +55,6 @@ void sync_directory_of(const std::string& path)
         fsync(fd);
         close(fd);
     }
-}
-
-// The file a symbolic link names when that file does not exist yet (a dangling link, as a
-// user may leave to steer dumps elsewhere): "wb" would create it there, and so must the
-// rename. Follows a chain of links; false when name is no link or the chain does not end.
-bool dangling_link_target(const std::string& name, std::string* target)
-{
-    std::string path = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat link;
-        if (lstat(path.c_str(), &link) != 0) {
-            if (hops == 0)
-                return false;   // name itself does not exist: no link at all
-            *target = path;
-            return true;
-        }
-        if (!S_ISLNK(link.st_mode))
-            return false;   // the chain ends in something that exists: not dangling
-        char buffer[PATH_MAX];
-        ssize_t length = readlink(path.c_str(), buffer, sizeof buffer - 1);
-        if (length < 0)
-            return false;
-        std::string next(buffer, static_cast<size_t>(length));
-        size_t slash = path.rfind('/');
-        if (next[0] != '/' && slash != std::string::npos)
-            next = path.substr(0, slash + 1) + next;
-        path = next;
-    }
-    return false;
 }
 
 // Where a dump of name goes and what it replaces. False, with errno saying why, when the name

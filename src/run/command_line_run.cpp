@@ -20,6 +20,8 @@
 #include "help/usage.h"
 #include "isp/instructions.h"
 #include "isp/wire.h"
+#include "lines/gpio_chip.h"
+#include "lines/lines.h"
 #include "lines/port.h"
 #include "platform/platform.h"
 #include "run/adapter_stages.h"
@@ -88,9 +90,20 @@ bool decimal_digits(const std::string& text)
     return true;
 }
 
-// A number is the port as the command file's "-P" takes it; a path is its device node.
+// A number is the port as the command file's "-P" takes it; a path is its device node. A GPIO
+// adapter has its chip in its definition, where -P has nothing to choose.
 void select_port_of(const cli_job& job)
 {
+    const adapter_definition& adapter = chosen_adapter();
+    if (adapter.transport == adapter_transport::gpio) {
+        if (!job.port.empty())
+            fatal_stop("-P %s: the adapter %s is on the GPIO chip %s, not on a parallel port: leave -P out",
+                       job.port.c_str(), adapter.name.c_str(), adapter.gpio_chip.c_str());
+        select_gpio_chip();
+        report_detail(formatted_text("GPIO chip %s [%s], lines %s", gpio_chip_name(), gpio_chip_label(),
+                                     gpio_lines_text().c_str()));
+        return;
+    }
     if (job.port.empty()) {
         select_port(1);
     } else if (decimal_digits(job.port)) {
@@ -259,7 +272,8 @@ int run_command_line(int argc, char** argv)
     run_operations(job);
 
     release_lines_at_end();
-    close_port();
+    if (const std::string failure = close_lines(); !failure.empty())
+        fatal_stop("the lines could not be released: %s", failure.c_str());
     if (close_all_files() < 0)
         fatal_stop("a file could not be closed: it may not have been written out completely");
     report_instruction_counts();

@@ -9,7 +9,6 @@
 #include "command/command_file.h"
 #include "help/help.h"
 #include "lines/lines.h"
-#include "lines/port.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "run/command_line_report.h"
@@ -25,13 +24,16 @@ namespace {
 std::string release_and_close()
 {
     std::string failure;
-    if (port_selected) {
+    if (lines_selected()) {
         // A stop between port selection and the first line set-up (a timing key without its
         // number) finds the port as the tool found it: a release would be its first access,
-        // and on Linux the claim that goes with it raises SCK.
+        // and on Linux the claim that goes with it raises SCK. A GPIO chip's lines are not
+        // requested before that set-up.
         if (lines_prepared)
             failure = release_lines_at_stop();
-        close_port();
+        const std::string closing = close_lines();
+        if (failure.empty())
+            failure = closing;
     }
     close_all_files();
     return failure;
@@ -66,6 +68,11 @@ void beep()
 
 void fatal_stop(const char* format, ...)
 {
+    // Ctrl-C while a stage waited in the system (the open of a FIFO that has no other end, the
+    // read of an adapter file from one) ends that call with EINTR, and the stage stops on it:
+    // what the user did is the interrupt, and that is how the run ends.
+    if (platform_interrupted())
+        interrupted_stop();
     if (stop_in_progress)
         end_second_stop();
     stop_in_progress = true;

@@ -4,11 +4,18 @@
 #include "command/lock_fuse_keys.h"
 #include "command/wire_keys.h"
 #include "isp/instructions.h"
+#include "lines/gpio_chip.h"
+#include "lines/lines.h"
 #include "lines/port.h"
 
 void select_port_of_keys()
 {
-    select_port(read_port_key());
+    // A GPIO adapter has its chip in its definition: "-P" names a parallel port, and is not
+    // read for it.
+    if (chosen_adapter().transport == adapter_transport::gpio)
+        select_gpio_chip();
+    else
+        select_port(read_port_key());
 }
 
 void choose_wire_of_keys()

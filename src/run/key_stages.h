@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-// Selects the port that "-P" names (LPT1 without the key).
+// Selects the port that "-P" names (LPT1 without the key), or for a GPIO adapter opens its chip
+// and checks its lines there.
 void select_port_of_keys();
 
 // Chooses the wire that "-CLK", "-WR" and "-Fast" ask for. A value that cannot be taken stops

@@ -11,7 +11,6 @@
 #include "help/usage.h"
 #include "isp/instructions.h"
 #include "lines/lines.h"
-#include "lines/port.h"
 #include "lines/probe.h"
 #include "memops/pass_files.h"
 #include "memops/passes.h"
@@ -108,7 +107,8 @@ void perform_stage(const run_stage& stage)
         return;
     case stage_kind::release_lines:
         release_lines_at_end();
-        close_port();
+        if (const std::string failure = close_lines(); !failure.empty())
+            fatal_stop("The lines could not be released: %s", failure.c_str());
         return;
     case stage_kind::close_files:
         // A file that cannot be closed may not have been written out completely.

@@ -10,7 +10,7 @@
 enum class stage_kind : uint8_t {
     choose_adapter,             // "-Adapter": a built-in adapter or a definition file
     read_inputs,                // the files the passes read, before the port is touched
-    select_port,                // the LPT port of "-P"
+    select_port,                // the LPT port of "-P", or a GPIO adapter's chip
     read_timing,                // "-CLK", "-WR", "-Fast"
     search_adapter,             // "-Adapter auto": each built-in pin-out until the chip answers
     probe_lines,                // "-Probe": the wiring test, in place of the job

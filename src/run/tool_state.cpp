@@ -7,6 +7,7 @@
 #include "command/command_file.h"
 #include "help/charset.h"
 #include "isp/instructions.h"
+#include "lines/gpio_chip.h"
 #include "lines/lines.h"
 #include "lines/port.h"
 #include "memops/dump_file.h"
@@ -22,6 +23,7 @@ void reset_tool_state()
     reset_open_files_state();
     reset_fatal_stop_state();
     reset_port_state();
+    reset_gpio_chip_state();
     reset_lines_state();
     reset_instructions_state();
     reset_wire_state();

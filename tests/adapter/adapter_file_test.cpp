@@ -93,6 +93,40 @@ TEST(AdapterFile, EachBuiltInAdapterWrittenAsAFileReadsBack)
     }
 }
 
+// A GPIO adapter: its chip as the user names it and each signal as a line offset on it, any
+// offset the chip may have; written as a file, it reads back as itself.
+TEST(AdapterFile, ReadsAGpioAdapterAndWritesItBack)
+{
+    const adapter_reading reading = read_adapter_text(
+        "# a Raspberry Pi's header\n"
+        "reset 25\nsck 11\nmosi 10\nmiso ~9   # through an inverting level shifter\n"
+        "buffer 124\n"
+        "GPIO pinctrl-bcm2711\n",
+        "pi.adapter");
+    ASSERT_TRUE(reading.ok()) << adapter_fault_message(reading.fault);
+    adapter_definition expected;
+    expected.name = "pi";
+    expected.transport = adapter_transport::gpio;
+    expected.gpio_chip = "pinctrl-bcm2711";
+    expected.reset = {25};
+    expected.sck = {11};
+    expected.mosi = {10};
+    expected.miso = {9, true};
+    expected.buffer = {{124}};
+    EXPECT_EQ(reading.definition, expected);
+
+    const std::string text = adapter_file_text(reading.definition);
+    EXPECT_EQ(text, "name pi\ngpio pinctrl-bcm2711\nreset 25\nsck 11\nmosi 10\nmiso ~9\nbuffer 124\n");
+    const adapter_reading again = read_adapter_text(text, "again");
+    ASSERT_TRUE(again.ok()) << adapter_fault_message(again.fault);
+    EXPECT_EQ(again.definition, expected);
+    for (const char* chip : {"gpiochip0", "/dev/gpiochip4", "0", "gpio-sim.0-node0"}) {
+        const adapter_reading named = read_adapter_text(std::string("gpio ") + chip + "\n" + text.substr(text.find("reset")), "x");
+        ASSERT_TRUE(named.ok()) << chip << ": " << adapter_fault_message(named.fault);
+        EXPECT_EQ(named.definition.gpio_chip, chip);
+    }
+}
+
 struct fault_case {
     const char* what;
     std::string text;
@@ -135,8 +169,8 @@ TEST(AdapterFile, EachFaultNamesTheFileTheLineAndTheReason)
         {"a missing item after a bad line", "reset 9\nsck 12\n", 2, "sck on pin 12"},
         // The format.
         {"an unknown item", signals + "clock 5\n", 5,
-         "unknown item 'clock': the items are name, reset, sck, mosi, miso, buffer, supply, "
-         "led-error, led-ready, led-programming, led-verifying and at-end"},
+         "unknown item 'clock': the items are name, gpio, reset, sck, mosi, miso, buffer, "
+         "supply, led-error, led-ready, led-programming, led-verifying and at-end"},
         {"an item twice", "sck 6\n\nsck 7\n", 3, "sck is given twice (first on line 1)"},
         {"a word for a pin", "reset nine\n", 1,
          "'nine' of reset is not a pin: a pin is its DB-25 number, with a '~' before it where the "
@@ -166,6 +200,36 @@ TEST(AdapterFile, EachFaultNamesTheFileTheLineAndTheReason)
         {"binary junk", "\x7f" "ELF\x02\x01\x01", 1, "byte 0x7f is not text"},
         {"a file too long", std::string(adapter_file_max_bytes + 1, '\n'), 0,
          "longer than 65536 bytes: this is no adapter definition"},
+        // A GPIO adapter's rules: lines, not pins, and nothing of a parallel-port cable.
+        {"a GPIO signal missing", "gpio gpiochip0\nreset 25\nsck 11\nmosi 10\n", 0,
+         "no miso line is given: a GPIO adapter needs reset, sck, mosi and miso"},
+        {"a GPIO line given to two signals", "gpio gpiochip0\nreset 25\nsck 11\nmosi 11\nmiso 9\n", 4,
+         "line 11 is given to both sck and mosi"},
+        {"a GPIO buffer on a signal's line", "gpio 0\nreset 25\nsck 11\nmosi 10\nmiso 9\nbuffer 9\n", 6,
+         "line 9 is given to both miso and buffer"},
+        {"two buffer enables on GPIO", "gpio 0\nreset 25\nsck 11\nmosi 10\nmiso 9\nbuffer 23 24\n", 6,
+         "buffer takes one line on a GPIO adapter, not 2"},
+        {"supply pins on GPIO", "gpio 0\nreset 25\nsck 11\nmosi 10\nmiso 9\nsupply 2\n", 6,
+         "supply is for a parallel-port cable: a GPIO adapter takes gpio, reset, sck, mosi, miso "
+         "and buffer"},
+        {"an LED on GPIO", "led-ready 17\ngpio 0\nreset 25\nsck 11\nmosi 10\nmiso 9\n", 1,
+         "led-ready is for a parallel-port cable"},
+        {"the chip held in reset on GPIO", "gpio 0\nreset 25\nsck 11\nmosi 10\nmiso 9\nat-end reset\n", 6,
+         "at-end reset is for a parallel-port cable: a GPIO adapter's lines are given back when the "
+         "run ends, and the target's pull-up takes RESET high"},
+        {"a word for a line, the chip named after it", "sck eleven\ngpio gpiochip0\n", 1,
+         "'eleven' of sck is not a line: a line is its offset on the GPIO chip, with a '~' before "
+         "it where the wiring inverts the signal"},
+        {"two lines for one signal", "gpio 0\nreset 25 24\n", 2, "reset takes one line, but '24' follows it"},
+        {"a signal without its line", "gpio 0\nmiso\n", 2, "miso is given nothing: it takes a line"},
+        {"a chip item without its chip", "gpio # the header\n", 1,
+         "gpio is given nothing: it takes the chip, by its name (gpiochip0), its path "
+         "(/dev/gpiochip0) or its label"},
+        {"two chips", "gpio gpiochip0 gpiochip1\n", 1, "gpio takes one chip, but 'gpiochip1' follows it"},
+        {"a chip beyond ASCII", "gpio pinctrl-\xc2\xb5\n", 1,
+         "the chip 'pinctrl-\\xc2\\xb5' holds a character beyond ASCII"},
+        {"a chip of a long name", "gpio /dev/" + std::string(100, 'g') + "\n", 1, "is longer than 100 characters"},
+        {"the chip twice", "gpio 0\nGPIO 1\n", 2, "gpio is given twice (first on line 1)"},
     };
     for (const fault_case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "gpiod_stand_in.h"
+#include "support/gpiod_stand_in.h"
 #include "platform/gpio/gpio_lines.h"
 #include "platform/sim/board.h"
 #include "support/scratch_folder.h"

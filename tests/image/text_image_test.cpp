@@ -277,6 +277,16 @@ TEST(intel_hex, malformed_files_name_the_line_and_the_reason)
          "the line begins with byte 0x0c, which is not text: the file is binary, not Intel HEX"},
         {"an erased dump", std::string(2048, '\xff'), 1, not_hex,
          "the line begins with byte 0xff, which is not text: the file is binary, not Intel HEX"},
+        // An ATtiny program's vectors are rjmps: the first byte is an offset, which may be a
+        // tab or a letter; the file is binary all the same.
+        {"a binary file beginning with a tab", std::string("\x09\xc0\x0e\xc0\x0d\xc0", 6), 1,
+         not_hex, "character 2 is byte 0xc0, which is not text: the file is binary, not Intel HEX"},
+        {"a binary file beginning with a letter", std::string("*\xc0\x0e\xc0", 4), 1, not_hex,
+         "character 2 is byte 0xc0, which is not text: the file is binary, not Intel HEX"},
+        {"a binary line longer than any record", "o" + std::string(600, 'H') + "\x90", 1, not_hex,
+         "character 602 is byte 0x90, which is not text: the file is binary, not Intel HEX"},
+        {"binary data after the records in a line", data + hex_end + "\nab\x01", 4, not_hex,
+         "character 3 is byte 0x01, which is not text (binary data in a text image)"},
         {"the start of a byte-order mark", "\xEF\xBB" + data + hex_end, 1, not_hex,
          "the line begins with byte 0xef, which is not text: the file is binary, not Intel HEX"},
         {"truncated: no end record", data + hex(0, 4, four) + "\n", 3, bad,
@@ -343,6 +353,8 @@ TEST(s_record, malformed_files_name_the_line_and_the_reason)
          "the line is longer than any record (521 characters)"},
         {"a binary file", std::string("\0\0\0\0", 4), 1, not_hex,
          "the line begins with byte 0x00, which is not text: the file is binary, not S-record"},
+        {"a binary file beginning with a letter", std::string("B\xc0\x01", 3), 1, not_hex,
+         "character 2 is byte 0xc0, which is not text: the file is binary, not S-record"},
         {"empty", "", 0, bad,
          "the file is empty, where an S-record file holds at least its end record (S7, S8 or "
          "S9)"},

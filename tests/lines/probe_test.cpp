@@ -94,6 +94,24 @@ TEST(probe, moves_each_output_in_turn_and_reports_miso_when_it_changes)
     EXPECT_EQ(console.find("Config"), std::string::npos) << console;
 }
 
+// A cable that inverts an enable holds that pin high, and one that inverts MISO shows the
+// pin's own level beside the signal's, as it does for the outputs: the table and the lines
+// say what a meter at the connector reads.
+TEST(probe, names_the_pin_levels_of_lines_the_cable_inverts)
+{
+    reset_run_state();
+    recorder_set_status(0x40);   // pin 10 high: MISO low at the target, through the inverter
+    const std::string definition = temp_path("inverted.adapter");
+    write_file(definition, "reset 9\nsck 6\nmosi 7\nmiso ~10\nbuffer ~4 5\n");
+    EXPECT_EQ(run_whole({"-Adapter " + definition, "-Probe"}), 0);
+    const std::string console = recorder_console();
+    for (const char* line : {"\n  MISO             pin 10, status bit 6, inverted by the cable\n",
+                             "\n  buffer enable    pin 4, data bit 2, inverted by the cable, held high\n",
+                             "\n  buffer enable    pin 5, data bit 3, held low\n",
+                             "\nMISO, pin 10: low (the pin high: the cable inverts)\n"})
+        EXPECT_NE(console.find(line), std::string::npos) << line << console;
+}
+
 TEST(probe, ctrl_c_ends_it_as_any_run_with_the_lines_released)
 {
     reset_run_state();

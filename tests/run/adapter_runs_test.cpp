@@ -183,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
     files, definition_fault,
     ::testing::Values(
         bad_definition{"unknown_item", "reset 9\nsck 6\nmosi 7\nmiso 10\nbufer 4 5\n",
-                       "line 5: unknown item 'bufer': the items are name, reset, sck, mosi, miso, buffer, "
-                       "supply, led-error, led-ready, led-programming, led-verifying and at-end"},
+                       "line 5: unknown item 'bufer': the items are name, gpio, reset, sck, mosi, miso, "
+                       "buffer, supply, led-error, led-ready, led-programming, led-verifying and at-end"},
         bad_definition{"not_a_pin", "# a cable\nreset nine\n",
                        "line 2: 'nine' of reset is not a pin: a pin is its DB-25 number, with a '~' before "
                        "it where the cable inverts the signal"},

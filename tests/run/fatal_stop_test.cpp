@@ -131,6 +131,20 @@ TEST(interrupted_stop, releases_closes_and_reports_without_beeps_or_offer)
     EXPECT_EQ(recorder_console(), "\nError: Interrupted");
 }
 
+// Ctrl-C that cut a system call short (the open of a FIFO nobody writes) makes the stage
+// stop on EINTR: the run ends as the interrupt, not with the stage's message, beeps and offer.
+TEST(interrupted_stop, takes_the_place_of_a_stop_that_follows_the_interrupt)
+{
+    reset_run_state();
+    port_selected = true;
+    lines_prepared = true;
+    recorder_interrupt_after(1);
+    write_line_image();
+    EXPECT_EQ(exit_status_of([] { fatal_stop("Cannot open file! %s: Interrupted system call", "dump.bin"); }), 1);
+    EXPECT_EQ(recorder_trace(), (trace{"Wd 00", "Wd 08", "Wd 0c", "Wd 8c", "X 1"}));
+    EXPECT_EQ(recorder_console(), "\nError: Interrupted");
+}
+
 // A run on LPT1 with its lines set up (accesses 1 to 5) and a file held open.
 std::string start_with_lines_prepared()
 {

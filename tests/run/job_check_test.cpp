@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "chipdb/identify.h"
 #include "isp/wire.h"
@@ -220,6 +221,23 @@ TEST(job_check, a_file_that_a_dump_writes_first_is_read_when_its_pass_comes)
     EXPECT_EQ(exit_status_of(verify_flash), -1) << recorder_console();
     EXPECT_NE(recorder_console().find("\rVerify flash from " + dump + "       2 bytes OK!"), std::string::npos)
         << recorder_console();
+}
+
+// A dump through a symbolic link to a file that does not exist yet creates that file: the file
+// verified is the dump, named either way, and is not looked for before it is made.
+TEST(job_check, a_dump_through_a_dangling_link_is_the_file_it_creates)
+{
+    const std::string target = temp_path("made-by-the-dump.bin");
+    const std::string link = temp_path("steers-the-dump.bin");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    for (const auto& [dumped, verified] : {std::pair{link, target}, std::pair{target, link}}) {
+        SCOPED_TRACE(dumped);
+        identified_chip();
+        set_tokens({"-Sbf", dumped, "-Vfo", verified});
+        EXPECT_EQ(exit_status_of(read_input_files), -1) << recorder_console();
+        EXPECT_EQ(exit_status_of(check_job), -1) << recorder_console();
+        EXPECT_EQ(recorder_console(), "");
+    }
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "platform/gpio/gpio_lines.h"
@@ -38,12 +37,9 @@ bool is_chip_node_name(const std::string& name)
 std::vector<std::string> chip_nodes()
 {
     std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(device_folder, error)) {
-        const std::string name = entry.path().filename().string();
+    for (const std::string& name : gpiod_calls_device_nodes(device_folder))
         if (is_chip_node_name(name))
             names.push_back(name);
-    }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });

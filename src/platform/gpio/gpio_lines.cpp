@@ -183,6 +183,16 @@ bool gpio_open(const char* name)
 const char* gpio_chip_name() { return chip_open ? chip.name.c_str() : ""; }
 const char* gpio_chip_label() { return chip_open ? chip.label.c_str() : ""; }
 
+bool gpio_check(const gpio_line* outputs_asked, unsigned output_count,
+                const gpio_line* inputs_asked, unsigned input_count)
+{
+    if (!chip_open) {
+        error_text = "no GPIO chip is open";
+        return false;
+    }
+    return lines_can_be_requested(outputs_asked, output_count, inputs_asked, input_count);
+}
+
 bool gpio_request(const gpio_line* outputs_asked, unsigned output_count,
                   const gpio_line* inputs_asked, unsigned input_count)
 {

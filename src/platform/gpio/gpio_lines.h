@@ -26,6 +26,12 @@ bool gpio_open(const char* chip);
 const char* gpio_chip_name();
 const char* gpio_chip_label();
 
+// Checks the lines as gpio_request does before it requests them (on the chip, asked for once,
+// held by no other consumer), requesting none: so that a run learns of a line it cannot have
+// before it drives any. False: gpio_error() names the line and why.
+bool gpio_check(const gpio_line* outputs, unsigned output_count, const gpio_line* inputs,
+                unsigned input_count);
+
 // Requests the inputs, then the outputs at their first levels, under the consumer name
 // "kestrel". Every offset is checked before any line is requested (on the chip, asked for
 // once, held by no other consumer), so a fault leaves every line as it was; lines already

@@ -1,9 +1,11 @@
 // The few calls the GPIO transport makes on a chip of the kernel's GPIO character device. The
-// tool links gpiod_v1.cpp (libgpiod's version 1 API); the transport's tests link a stand-in.
-// One chip is open at a time. Failures return false (or -1) with errno set.
+// tool links gpiod_v1.cpp (libgpiod's version 1 API) and gpiod_device_nodes.cpp; the
+// transport's tests link a stand-in, and kestrel-sim the simulated host's chip. One chip is
+// open at a time. Failures return false (or -1) with errno set.
 #pragma once
 
 #include <string>
+#include <vector>
 
 // What the kernel tells of an open chip: its name ("gpiochip0"), its label
 // ("pinctrl-bcm2711") and how many lines it has.
@@ -12,6 +14,11 @@ struct gpiod_chip_facts {
     std::string label;
     unsigned lines;
 };
+
+// The names of the entries of the folder of device nodes (/dev), as the system lists them;
+// none where it cannot be listed. The chips' nodes are those named gpiochipN. A simulated host
+// lists its own.
+std::vector<std::string> gpiod_calls_device_nodes(const std::string& folder);
 
 // Opens the chip behind a device path (/dev/gpiochip0); a path that is not a GPIO chip fails
 // with ENOTTY or ENODEV.

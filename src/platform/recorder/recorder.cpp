@@ -39,6 +39,7 @@ std::string last_error;
 uint64_t now_ms = 0;
 uint64_t accesses = 0;
 uint64_t interrupt_at = 0;
+bool interrupted = false;
 uint32_t access_ns = 1000;   // the time one access takes on the virtual clock
 uint64_t fail_from = never;
 std::string access_error;
@@ -123,6 +124,7 @@ void recorder_reset()
     now_ms = 0;
     accesses = 0;
     interrupt_at = 0;
+    interrupted = false;
     fail_from = never;
     access_error.clear();
     port_open = false;
@@ -201,6 +203,7 @@ void recorder_set_lpt_base(uint8_t lpt_number, uint16_t base)
 void recorder_fail_port_open(const std::string& error) { open_error = error; }
 uint64_t recorder_now_ms() { return now_ms; }
 void recorder_interrupt_after(uint64_t n) { interrupt_at = n; }
+void recorder_interrupt_now() { interrupted = true; }
 void recorder_set_access_ns(uint32_t ns) { access_ns = ns; }
 
 void recorder_fail_accesses_from(uint64_t n, const std::string& error)
@@ -225,7 +228,7 @@ void platform_exit(int status)
 
 bool platform_interrupted()
 {
-    return interrupt_at != 0 && accesses >= interrupt_at;
+    return interrupted || (interrupt_at != 0 && accesses >= interrupt_at);
 }
 
 lpt_port platform_find_lpt(uint8_t lpt_number)

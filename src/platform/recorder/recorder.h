@@ -65,6 +65,9 @@ void recorder_set_access_ns(uint32_t ns);
 
 // Makes platform_interrupted answer true from the n-th port access on (0: never).
 void recorder_interrupt_after(uint64_t accesses);
+// Makes platform_interrupted answer true from now on, as a Ctrl-C does: for a run whose
+// accesses are not the port's (a GPIO chip's stand-in calls it).
+void recorder_interrupt_now();
 
 // Makes port access number n (1 = the first, counted as recorder_port_accesses counts them)
 // and every later one fail, as a device that has gone away does, with error as the text of

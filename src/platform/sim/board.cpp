@@ -38,8 +38,10 @@ struct wired_line {
     uint8_t flip = 0;
 };
 
-// A pin that the trace shows: its register (2 for the status register), its bit, the port's
-// inversion, its id and its name ("RESET_pin4").
+// A pin that the trace shows: its register (2 for the status register, host_lines for a line
+// of a host that drives the target directly), its bit, the port's inversion, its id and its
+// name ("RESET_pin4", "RESET_line25").
+constexpr uint8_t host_lines = 3;
 struct traced_pin {
     uint8_t index;
     uint8_t mask;
@@ -48,9 +50,11 @@ struct traced_pin {
     std::string name;
 };
 
-// How the board is wired: made by board_wire_as.
+// How the board is wired: made by board_wire_as. A board wired to a GPIO adapter's lines is
+// driven by the host through board_drive_lines alone: the port reaches none of its lines.
 struct board_wiring {
     adapter_definition adapter;
+    bool gpio = false;
     wired_line reset, sck, mosi;
     uint8_t miso_mask = 0;
     bool miso_port_inverts = false;
@@ -97,6 +101,8 @@ uint64_t accesses_after_release = 0;
 bool host_reset = true;
 bool host_sck = false;
 bool host_mosi = false;
+// MISO as the host reads it, for the trace.
+bool miso_seen = true;
 
 // Levels at the target.
 bool driven = false;     // the cable passes the port's levels to the target
@@ -134,9 +140,12 @@ void trace_level(char id, bool level, uint64_t t)
     std::fputc('\n', trace);
 }
 
-// A traced pin's level at the connector: the register's bit through the port's inversion.
+// A traced pin's level at the connector: the register's bit through the port's inversion, or
+// the level a host that drives the lines directly gave the line.
 bool pin_level(const traced_pin& pin)
 {
+    if (pin.index == host_lines)
+        return pin.id == id_reset ? host_reset : pin.id == id_sck ? host_sck : pin.id == id_mosi ? host_mosi : miso_seen;
     const uint8_t value = pin.index == 2 ? status_value : latches[pin.index];
     return ((value & pin.mask) != 0) != pin.port_inverts;
 }
@@ -159,8 +168,9 @@ void update_status(uint64_t t)
     const bool pin_high = !driven || (chip_miso != wiring.miso_inverted);
     const bool bit = pin_high != wiring.miso_port_inverts;
     const uint8_t value = static_cast<uint8_t>((status_all_open & ~wiring.miso_mask) | (bit ? wiring.miso_mask : 0));
-    if (value != status_value && trace)
+    if (pin_high != miso_seen && trace)
         trace_level(id_miso, pin_high, t);
+    miso_seen = pin_high;
     status_value = value;
 }
 
@@ -326,8 +336,25 @@ void trace_pin(board_wiring& w, const adapter_line& line, char id, const std::st
                         port_pin_mask(pin), pin.port_inverts, id, what + "_pin" + std::to_string(line.number)});
 }
 
+// A GPIO adapter's board: only its signals are traced, each named with its line.
+board_wiring gpio_wiring_of(const adapter_definition& adapter)
+{
+    board_wiring w;
+    w.adapter = adapter;
+    w.gpio = true;
+    const std::pair<char, const char*> signals[] = {
+        {id_reset, "RESET"}, {id_sck, "SCK"}, {id_mosi, "MOSI"}, {id_miso, "MISO"}};
+    const adapter_line lines[] = {*adapter.reset, *adapter.sck, *adapter.mosi, *adapter.miso};
+    for (unsigned i = 0; i < 4; ++i)
+        w.traced.push_back({host_lines, 0, false, signals[i].first,
+                            std::string(signals[i].second) + "_line" + std::to_string(lines[i].number)});
+    return w;
+}
+
 board_wiring wiring_of(const adapter_definition& adapter)
 {
+    if (adapter.transport == adapter_transport::gpio)
+        return gpio_wiring_of(adapter);
     board_wiring w;
     w.adapter = adapter;
     w.reset = wired_line_of(*adapter.reset);
@@ -399,8 +426,14 @@ void power_on_lines()
     // MISO floats high at the port's input.
     status_value = static_cast<uint8_t>((status_all_open & ~wiring.miso_mask) |
                                         (wiring.miso_port_inverts ? 0 : wiring.miso_mask));
-    // A cable without a buffer passes the port's levels on from the start.
-    apply_pins(0);
+    miso_seen = true;
+    host_reset = true;
+    host_sck = false;
+    host_mosi = false;
+    // A cable without a buffer passes the port's levels on from the start; a GPIO chip's lines
+    // are inputs until the host requests them.
+    if (!wiring.gpio)
+        apply_pins(0);
 }
 
 // Every access takes the port's bus cycle; its effect is at the start of it.
@@ -491,9 +524,6 @@ void board_reset()
     set_min_level(default_target_khz);
     chip_absent = false;
     miss_short_levels = false;
-    host_reset = true;
-    host_sck = false;
-    host_mosi = false;
     trace = nullptr;
     trace_time = 0;
     trace_unit_ns = 1000;

@@ -19,9 +19,9 @@
 // One register access of the PC, as the wire sees it. Offsets as in platform.h.
 void board_port_write(unsigned offset, uint8_t value);
 uint8_t board_port_read(unsigned offset);
-// A host that drives the target's lines directly (GPIO lines, no transceiver): RESET, SCK and
-// MOSI at these levels while driven, or released (RESET pulled high by the target's resistor,
-// SCK and MOSI floating). Each call is one access of the host and takes as long as a port
+// A host that drives the target's lines directly (GPIO lines): RESET, SCK and MOSI at these
+// levels at the target while driven, or released (RESET pulled high by the target's resistor,
+// SCK and MOSI floating); the host applies its wiring's inversions and buffer. Each call is one access of the host and takes as long as a port
 // access; the result is MISO as the host reads it after the change: the chip's level while it
 // drives the line, high otherwise. An access after the lines were released counts as one
 // after release, as on the port.
@@ -40,7 +40,9 @@ void board_reset();
 
 // Wires the board as this adapter (a definition that keeps the rules of adapter/validation.h),
 // its lines as at power-on (as a finished run leaves them: the buffer off, RESET high, SCK low,
-// the supply pins high, the LEDs dark). Kept over board_select_part.
+// the supply pins high, the LEDs dark). Kept over board_select_part. A GPIO adapter's board is
+// reached through board_drive_lines alone (the host's GPIO lines are inputs at power-on), and
+// its trace names the lines: "RESET_line25".
 void board_wire_as(const adapter_definition& adapter);
 const adapter_definition& board_adapter();
 

@@ -21,10 +21,11 @@ const char usage_head[] =
     "       kestrel-sim --help | --version | --list-parts | --adapters\n"
     "       kestrel-sim --fuses PART [NAME=VALUE ...]\n"
     "\n"
-    "Runs the Kestrel ISP programmer on a simulated parallel-port board (LPT1, 0x378) with\n"
-    "an AVR on it, decoded from the port's pins on a virtual clock. CMDFILE is the tool's\n"
-    "command file; a file named like an option is given with its folder, as ./--help. The\n"
-    "tool's command line (below) takes the board options anywhere among its own.\n"
+    "Runs the Kestrel ISP programmer on a simulated parallel-port board (LPT1, 0x378), or\n"
+    "behind a GPIO chip's lines for a GPIO adapter, with an AVR on it, decoded from the\n"
+    "pins on a virtual clock. CMDFILE is the tool's command file; a file named like an\n"
+    "option is given with its folder, as ./--help. The tool's command line (below) takes\n"
+    "the board options anywhere among its own.\n"
     "\n";
 
 const char usage_tail[] =
@@ -70,7 +71,8 @@ const board_option board_options[] = {
      .kind = option_kind::part, .heading = "Board options (before or after the command file):"},
     {.name = "--adapter", .argument = "NAME|FILE",
      .help = "wire the board as this adapter: a built-in one (--adapters) or a\n"
-             "definition file (default kestrel, the tool's own board)",
+             "definition file, a GPIO adapter's too (default kestrel, the tool's\n"
+             "own board)",
      .kind = option_kind::adapter},
     {.name = "--board", .argument = "FILE",
      .help = "keep the chip in FILE: loaded at the start, saved at the end\n"
@@ -85,7 +87,7 @@ const board_option board_options[] = {
      .kind = option_kind::flag, .flag = &sim_options::realtime},
     {.name = "--clock-khz", .argument = "N", .help = "the target's clock, for the SCK level check (default 1000)",
      .kind = option_kind::number, .number = &sim_options::target_khz, .most = 1000000, .wants = "1 to 1000000"},
-    {.name = "--access-ns", .argument = "N", .help = "the time one port access takes (default 1000, an ISA port)",
+    {.name = "--access-ns", .argument = "N", .help = "the time a port or GPIO line access takes (default 1000, an ISA port)",
      .kind = option_kind::number, .number = &sim_options::access_ns, .most = 1000000, .wants = "1 to 1000000"},
     {.name = "--fast-writes", .argument = nullptr, .help = "the chip takes its fastest write times, not its slowest",
      .kind = option_kind::flag, .flag = &sim_options::fastest_writes},

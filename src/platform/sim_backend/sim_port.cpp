@@ -1,14 +1,12 @@
 // The port operations of kestrel-sim: a standard PC with one parallel port, LPT1 at 0x378,
 // whose registers drive the simulated board. As with the real port, the registers are
-// reached only between opening and closing the port; waits move the board's virtual clock.
-#include "platform/sim_backend/sim_port.h"
-
-#include <chrono>
+// reached only between opening and closing the port; waits move the board's virtual clock,
+// and in real time the real clock too (sim_clock.h).
 #include <cstdio>
-#include <thread>
 
 #include "platform/platform.h"
 #include "platform/sim/board.h"
+#include "platform/sim_backend/sim_clock.h"
 
 namespace {
 
@@ -18,27 +16,6 @@ constexpr uint16_t board_base = 0x378;
 bool port_open = false;
 char error_text[200] = "";
 
-bool realtime = false;
-std::chrono::steady_clock::time_point real_start;
-uint64_t virtual_start = 0;
-unsigned accesses_since_pace = 0;
-// Port accesses are about 1 us each: the real clock is caught up every thousand or so.
-constexpr unsigned accesses_per_pace = 1024;
-
-// Sleeps until the real clock has caught up with the virtual one, in steps short enough to
-// notice Ctrl-C.
-void keep_pace()
-{
-    using namespace std::chrono;
-    for (;;) {
-        const uint64_t virtual_ns = board_now_ns() - virtual_start;
-        const auto real_ns = static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now() - real_start).count());
-        if (virtual_ns <= real_ns || platform_interrupted())
-            return;
-        std::this_thread::sleep_for(nanoseconds(std::min<uint64_t>(virtual_ns - real_ns, 50000000)));
-    }
-}
-
 bool refuse_closed()
 {
     std::snprintf(error_text, sizeof error_text,
@@ -47,17 +24,6 @@ bool refuse_closed()
                   board_lpt);
     return false;
 }
-
-}  // namespace
-
-void sim_run_in_real_time()
-{
-    realtime = true;
-    real_start = std::chrono::steady_clock::now();
-    virtual_start = board_now_ns();
-}
-
-namespace {
 
 // The tool asks for the base first and reports a port without one, with this reason.
 void say_no_such_port(uint8_t lpt_number)
@@ -103,10 +69,7 @@ bool platform_port_write(unsigned offset, uint8_t value)
     if (!port_open)
         return refuse_closed();
     board_port_write(offset, value);
-    if (realtime && ++accesses_since_pace == accesses_per_pace) {
-        accesses_since_pace = 0;
-        keep_pace();
-    }
+    sim_paced_access();
     return true;
 }
 
@@ -115,10 +78,7 @@ bool platform_port_read(unsigned offset, uint8_t* value)
     if (!port_open)
         return refuse_closed();
     *value = board_port_read(offset);
-    if (realtime && ++accesses_since_pace == accesses_per_pace) {
-        accesses_since_pace = 0;
-        keep_pace();
-    }
+    sim_paced_access();
     return true;
 }
 
@@ -129,8 +89,7 @@ const char* platform_error() { return error_text; }
 void platform_wait_ms(uint32_t ms)
 {
     board_advance_us(uint64_t{ms} * 1000);
-    if (realtime)
-        keep_pace();
+    sim_keep_pace();
 }
 
 // The board's clock, on which every access and wait takes its time, even in real time.

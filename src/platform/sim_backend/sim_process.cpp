@@ -14,7 +14,8 @@
 #include "platform/sim/parts.h"
 #include "platform/sim_backend/board_file.h"
 #include "platform/sim_backend/sim_options.h"
-#include "platform/sim_backend/sim_port.h"
+#include "platform/sim_backend/sim_clock.h"
+#include "platform/sim_backend/sim_gpio.h"
 #include "platform/sim_backend/summary.h"
 
 namespace {
@@ -71,6 +72,8 @@ void set_up_board()
         if (options.adapter_given)
             board_wire_as(options.adapter);
     }
+    // A board wired to GPIO lines gives the host their chip.
+    sim_gpio_wire_host(board_adapter());
     board_set_clock_sources(options.crystal, options.external_clock);
     if (options.hv_rescue)
         board_restore_factory_fuses();

@@ -27,8 +27,10 @@ std::string board_summary()
     const std::string part = adapter == *builtin_adapter("kestrel")
                                  ? std::string(board_part().name)
                                  : std::string(board_part().name) + " on " + adapter.name;
-    std::snprintf(head, sizeof head, "kestrel-sim: %s, %.3f s on real hardware, %" PRIu64 " port accesses",
-                  part.c_str(), static_cast<double>(board_now_ns()) / 1e9, stats.port_accesses);
+    // A GPIO adapter's host reaches the board by line sets and reads, not by port accesses.
+    std::snprintf(head, sizeof head, "kestrel-sim: %s, %.3f s on real hardware, %" PRIu64 " %s accesses",
+                  part.c_str(), static_cast<double>(board_now_ns()) / 1e9, stats.port_accesses,
+                  adapter.transport == adapter_transport::gpio ? "line" : "port");
     std::string text = head;
     // A chip that its fuses cut off from serial programming: what the tool could not tell.
     if (const char* reason = board_chip_refusal())

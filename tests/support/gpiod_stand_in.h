@@ -47,6 +47,10 @@ void fake_gpio_vanish_after(const std::string& path, unsigned calls);
 // driven while RESET, SCK and MOSI are all outputs, and MISO reads the chip's answer.
 void fake_gpio_wire_board(const std::string& path, unsigned reset, unsigned sck, unsigned mosi,
                           unsigned miso);
+// And the board's lines follow the host's only while this output is low: a buffer's enable.
+void fake_gpio_wire_buffer(const std::string& path, unsigned enable);
+// Ctrl-C comes (recorder_interrupt_now) once this many more sets and reads have been made.
+void fake_gpio_interrupt_after(unsigned calls);
 
 fake_line fake_gpio_line(const std::string& path, unsigned offset);
 std::vector<fake_call> fake_gpio_calls();

@@ -1,16 +1,18 @@
-#include "gpiod_stand_in.h"
+#include "support/gpiod_stand_in.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <map>
 
 #include "platform/gpio/gpiod_calls.h"
+#include "platform/recorder/recorder.h"
 #include "platform/sim/board.h"
 
 namespace {
 
 struct wiring {
     unsigned reset, sck, mosi, miso;
+    int buffer = -1;   // the enable, held low while the board's lines follow; -1: none
 };
 
 struct fake_chip {
@@ -38,6 +40,14 @@ std::vector<fake_call> calls;
 std::string open_path;   // empty: no chip open
 std::map<int, fake_request> requests;
 int next_request = 0;
+int interrupt_in = -1;   // sets and reads until Ctrl-C; -1: none to come
+
+// One set or read: Ctrl-C comes when its count is reached.
+void count_towards_interrupt()
+{
+    if (interrupt_in > 0 && --interrupt_in == 0)
+        recorder_interrupt_now();
+}
 
 fake_chip& open_chip() { return chips.at(open_path); }
 
@@ -72,7 +82,11 @@ void drive_board(fake_chip& chip)
     const fake_line& reset = chip.lines[chip.board.reset];
     const fake_line& sck = chip.lines[chip.board.sck];
     const fake_line& mosi = chip.lines[chip.board.mosi];
-    const bool driven = reset.output && sck.output && mosi.output;
+    bool driven = reset.output && sck.output && mosi.output;
+    if (chip.board.buffer >= 0) {
+        const fake_line& enable = chip.lines[static_cast<unsigned>(chip.board.buffer)];
+        driven = driven && enable.output && enable.level == 0;
+    }
     if (!driven && !chip.board_driven)
         return;   // never driven yet: the board has not seen the host
     chip.board_driven = driven;
@@ -84,7 +98,8 @@ bool touches_board(const fake_chip& chip, const std::vector<unsigned>& offsets)
     if (!chip.wired)
         return false;
     for (unsigned offset : offsets)
-        if (offset == chip.board.reset || offset == chip.board.sck || offset == chip.board.mosi)
+        if (offset == chip.board.reset || offset == chip.board.sck || offset == chip.board.mosi ||
+            static_cast<int>(offset) == chip.board.buffer)
             return true;
     return false;
 }
@@ -98,6 +113,7 @@ void fake_gpio_reset()
     open_path.clear();
     requests.clear();
     next_request = 0;
+    interrupt_in = -1;
 }
 
 void fake_gpio_add_chip(const std::string& path, const std::string& name, const std::string& label,
@@ -135,6 +151,13 @@ void fake_gpio_wire_board(const std::string& path, unsigned reset, unsigned sck,
     chips.at(path).wired = true;
     chips.at(path).board = {reset, sck, mosi, miso};
 }
+
+void fake_gpio_wire_buffer(const std::string& path, unsigned enable)
+{
+    chips.at(path).board.buffer = static_cast<int>(enable);
+}
+
+void fake_gpio_interrupt_after(unsigned calls) { interrupt_in = static_cast<int>(calls); }
 
 fake_line fake_gpio_line(const std::string& path, unsigned offset)
 {
@@ -253,6 +276,7 @@ bool gpiod_calls_set(int request, const int* levels)
     const fake_request& lines = requests.at(request);
     std::vector<int> given(levels, levels + lines.offsets.size());
     record(fake_call_kind::set, request, true, lines.offsets, given);
+    count_towards_interrupt();
     if (!chip_still_there())
         return false;
     fake_chip& chip = open_chip();
@@ -267,6 +291,7 @@ bool gpiod_calls_get(int request, int* levels)
 {
     const fake_request& lines = requests.at(request);
     record(fake_call_kind::get, request, false, lines.offsets, {});
+    count_towards_interrupt();
     if (!chip_still_there())
         return false;
     fake_chip& chip = open_chip();
