@@ -22,6 +22,7 @@ do not match the layout.
 """
 
 import csv
+import re
 import sys
 from pathlib import Path
 
@@ -160,8 +161,15 @@ def read_fuse_table(path):
     return clocks, values, layouts, parts
 
 
+# A start-up time: the cycles from power-down, a slash, the further delay from reset.
+STARTUP = re.compile(r"^\d+K? CK/(\d+ CK \+ )?\d+(\.\d+)? ms$")
+
+
 def check_tables(clocks, values, layouts, parts):
     for name, clock in clocks.items():
+        for _, _, text, line_number in clock["startups"]:
+            if text != "reserved" and not STARTUP.match(text):
+                fail(line_number, f"start-up time {text!r} is not like 6 CK/14 CK + 65 ms or 1K CK/4.1 ms")
         for value in range(1 << clock["bits"]):
             if not any(matches(s[0], value) for s in clock["sources"]):
                 raise TableError(f"clock table {name}: no source for CKSEL {value:0{clock['bits']}b}")
@@ -214,20 +222,30 @@ def byte_kinds(row):
     return kinds
 
 
-def access_record(kind, read, write):
-    read_bytes, read_mask = [0, 0, 0], 0
-    if read != "-":
-        pattern = parse_pattern(read)
-        read_bytes = [value for _, value, _ in pattern[:3]]
-        read_mask = sum(1 << bit for bit, char in pattern[3][2].items() if char == "o")
-    write_bytes, data_byte, data_mask = [0, 0, 0, 0], 0, 0
+def read_bits(read):
+    """The bits of the answer's fourth byte that a read pattern returns ("o"), 0 for none."""
+    if read == "-":
+        return 0
+    return sum(1 << bit for bit, char in parse_pattern(read)[3][2].items() if char == "o")
+
+
+def write_bits(write):
+    """The byte of a write pattern that carries the data ("i") and its bits; 0, 0 for none."""
     if write != "-":
-        pattern = parse_pattern(write)
-        write_bytes = [value for _, value, _ in pattern]
-        for index, (_, _, special) in enumerate(pattern):
+        for index, (_, _, special) in enumerate(parse_pattern(write)):
             bits = sum(1 << bit for bit, char in special.items() if char == "i")
             if bits:
-                data_byte, data_mask = index, bits
+                return index, bits
+    return 0, 0
+
+
+def access_record(kind, read, write):
+    read_bytes, read_mask = [0, 0, 0], read_bits(read)
+    if read != "-":
+        read_bytes = [value for _, value, _ in parse_pattern(read)[:3]]
+    write_bytes, (data_byte, data_mask) = [0, 0, 0, 0], write_bits(write)
+    if write != "-":
+        write_bytes = [value for _, value, _ in parse_pattern(write)]
     hexes = lambda values: ", ".join(f"0x{v:02x}" for v in values)  # noqa: E731
     return (f"{{fuse_kind::{kind}, {c_string(read) if read != '-' else 'nullptr'}, "
             f"{c_string(write) if write != '-' else 'nullptr'}, {{{hexes(read_bytes)}}}, 0x{read_mask:02x}, "
@@ -409,6 +427,20 @@ def sim_table(rows, clocks, layouts, facts_of):
     return lines + SIM_FOOTER.splitlines() + [""]
 
 
+def check_instructions(name, row, layout, line_number):
+    """The parts table's read must return every bit a field of the byte has, and its write
+    must carry them: a bit the write sends as a constant would be set behind the user's back."""
+    for kind, read, write in byte_kinds(row):
+        fields = sum(f["mask"] for f in layout.get(kind, []))
+        if not fields:
+            continue
+        missing = {"read": fields & ~read_bits(read), "write": fields & ~write_bits(write)[1]}
+        for verb, bits in missing.items():
+            if bits:
+                fail(line_number, f"{name}: the {kind} {verb} of avr-parts.tsv leaves out bits "
+                                  f"0x{bits:02x} of its fields")
+
+
 def load(parts_tsv):
     with open(parts_tsv, newline="") as table:
         rows = list(csv.DictReader(table, delimiter="\t"))
@@ -425,6 +457,7 @@ def load(parts_tsv):
             if set(part["factory"]) - present:
                 fail(part["line"], f"{name}: avr-parts.tsv has no instructions for "
                                    f"{sorted(set(part['factory']) - present)}")
+            check_instructions(name, by_name[name], layouts[part["layout"]], part["line"])
             facts_of[name] = part
     # Parts of one signature are one part to a chip that only shows its signature.
     by_signature = {}

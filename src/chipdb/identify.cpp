@@ -24,6 +24,9 @@ chip_description chip_record = {};
 
 namespace {
 
+constexpr int record_fields = 7;   // three signature bytes, the name, flash, EEPROM, page
+unsigned whole_records = 0;        // of the last search
+
 // Whether the read stopped before this record's name was stored: chip_record.type then
 // still holds the name of the record before, which must not be shown as this one's.
 bool fault_before_name(record_fault fault)
@@ -97,6 +100,7 @@ bool search_chip_record(const database_file& found, const char* name, record_cho
     // Each record is read over chip_record in place: the fields that a record cut short does
     // not reach keep the values of the record before it, and the first record starts from 0.
     chip_source source = chip_source_of_file(database);
+    whole_records = 0;
     for (unsigned record = 1;; ++record) {
         errno = 0;
         int fields = read_chip_record(source, &chip_record);
@@ -109,6 +113,7 @@ bool search_chip_record(const database_file& found, const char* name, record_cho
             stop_on_unusable_record(source, record);
         if (fields == 0)
             return false;
+        whole_records += fields == record_fields ? 1u : 0u;
         switch (choice) {
         case record_choice::name_or_signature:
             if ((name != nullptr && std::strcmp(chip_record.type, name) == 0) || signature_matches(chip_record))
@@ -160,8 +165,11 @@ void identify_chip()
     take_chip_record(found);
 }
 
+unsigned records_searched() { return whole_records; }
+
 void reset_identify_state()
 {
     code_firm = code_rom = code_chip = 0;
     chip_record = {};
+    whole_records = 0;
 }

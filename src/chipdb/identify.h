@@ -32,6 +32,10 @@ enum class record_choice : uint8_t {
 // failed read, stops the run naming it.
 bool search_chip_record(const database_file& found, const char* name, record_choice choice);
 
+// How many whole records (all seven fields) the last search read: 0 after a search that found
+// nothing means the file holds no chip records at all, as another programmer's file does not.
+unsigned records_searched();
+
 // The record found is the run's: its line on the console, the database closed, the target
 // described from it.
 void take_chip_record(const database_file& found);

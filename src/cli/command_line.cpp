@@ -195,5 +195,10 @@ command_line_reading read_command_line(int argc, const char* const* argv, const 
         if (!(word[1] == '-' ? long_option(r, word) : short_options(r, word)))
             break;
     }
+    // The command file's waits take no clock: a clock given with them would be dropped unsaid.
+    const cli_job& job = r.reading.job;
+    if (r.reading.outcome == command_line_outcome::run && job.classic_timing && job.target_clock_given)
+        fail(r, "--classic-timing gives the command file's waits, which take no target clock; leave out "
+                "--target-clock or --classic-timing");
     return r.reading;
 }

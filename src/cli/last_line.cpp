@@ -42,10 +42,13 @@ const char* action_noun(outcome_action action)
 
 std::string outcome_text(const operation_outcome& o)
 {
+    if (o.action == outcome_action::erase && o.end == outcome_end::dry_run)
+        return std::string("chip would be erased") +
+               (!o.eeprom_kept  ? ""
+                : *o.eeprom_kept ? " (its eeprom kept: EESAVE programmed)"
+                                 : " (and its eeprom)");
     if (o.action == outcome_action::erase)
-        return o.end == outcome_end::done      ? "chip erased"
-               : o.end == outcome_end::dry_run ? "chip would be erased"
-                                               : "chip erase stopped";
+        return o.end == outcome_end::done ? "chip erased" : "chip erase stopped";
     if (o.end == outcome_end::stopped)
         return formatted_text("%s %s stopped after %llu of %s", o.memory.c_str(), action_noun(o.action),
                               static_cast<unsigned long long>(o.bytes), bytes_text(o.total).c_str());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,13 @@ struct operation_outcome {
     bool verified = false;          // a write that was read back
     uint64_t differing = 0;         // the bytes a verification found different
     std::string file;               // a read's target; "-" for standard output
+    std::optional<bool> eeprom_kept;   // an erase of -n: whether EESAVE keeps the EEPROM, when
+                                       // the chip was asked
 };
 
 // The line, without its line end. Each outcome in order, separated by commas:
-//   chip erased / chip would be erased / chip erase stopped
+//   chip erased / chip would be erased [(and its eeprom) | (its eeprom kept: EESAVE
+//   programmed)] / chip erase stopped
 //   flash 11636 bytes written [and verified | , verification failed: 3 bytes differ]
 //   lfuse 0xe2 written and verified / flash 11636 bytes would be written
 //   flash 11636 bytes verified / flash verification failed: 3 of 11636 bytes differ

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/immediate_values.h"
+#include "image/image_names.h"
 
 namespace {
 
@@ -97,6 +98,12 @@ bool check_operation(memory_operation& operation, std::string& fault)
     }
     if (operation.file.empty())
         return bad(fault, operation, "the file is missing (-U memory:op:file[:format])");
+    // A read takes its format from the file's name: one that promises ELF is refused here, as
+    // the format letter is, before the chip is looked at.
+    if (operation.op == cli_op::read && operation.format == cli_format::automatic &&
+        operation.file != standard_stream_name && image_format_of_name(operation.file.c_str()) == image_format::elf)
+        return bad(fault, operation, "a read writes no ELF file: name it .hex, .srec or .bin, or give its format "
+                                     "(:i, :s or :r)");
     if (is_drive_path(operation.file))
         return drive_path(fault, operation, operation.file);
     if (operation.format == cli_format::immediate) {

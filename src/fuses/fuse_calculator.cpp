@@ -29,6 +29,15 @@ std::string bytes_of(const fuse_part& part)
     return names;
 }
 
+// The start-up time of the byte that holds CKSEL, under its line.
+std::string startup_of(const fuse_part& part, fuse_kind kind, uint8_t value)
+{
+    for (const decoded_field& field : decode_fuse_byte(part, kind, value))
+        if (field.field->kind == field_kind::clock)
+            return "  start-up: " + startup_text(field) + "\n";
+    return "";
+}
+
 // What writing the value would do, under its line: a lock-out, a clock the board may lack, a
 // bit the chip keeps.
 std::string findings_of(const fuse_part& part, fuse_kind kind, uint8_t value)
@@ -96,9 +105,11 @@ fuse_calculation calculate_fuses(const char* program, const std::vector<std::str
         const fuse_kind kind = part.access[i].kind;
         const std::optional<uint8_t> value = given[static_cast<unsigned>(kind)];
         if (value) {
-            result.out += fuse_byte_line(part, kind, *value) + "\n" + findings_of(part, kind, *value);
+            result.out += fuse_byte_line(part, kind, *value) + "\n" + startup_of(part, kind, *value) +
+                          findings_of(part, kind, *value);
         } else if (!any_given && part.layout) {
-            result.out += fuse_byte_line(part, kind, part.factory[static_cast<unsigned>(kind)]) + "\n";
+            const uint8_t factory = part.factory[static_cast<unsigned>(kind)];
+            result.out += fuse_byte_line(part, kind, factory) + "\n" + startup_of(part, kind, factory);
         }
     }
     if (!part.layout)

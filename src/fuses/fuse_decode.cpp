@@ -102,6 +102,16 @@ const fuse_byte_fields* fuse_byte_layout(const fuse_part& part, fuse_kind kind)
     return nullptr;
 }
 
+uint8_t fuse_fixed_bits(const fuse_part& part, fuse_kind kind)
+{
+    uint8_t bits = 0;
+    if (const fuse_byte_fields* byte = fuse_byte_layout(part, kind))
+        for (unsigned i = 0; i < byte->field_count; ++i)
+            if (byte->fields[i].kind == field_kind::fixed_flag)
+                bits = static_cast<uint8_t>(bits | byte->fields[i].mask);
+    return bits;
+}
+
 std::vector<decoded_field> decode_fuse_byte(const fuse_part& part, fuse_kind kind, uint8_t value)
 {
     std::vector<decoded_field> decoded;
@@ -162,6 +172,21 @@ std::string field_text(const decoded_field& field)
         break;
     }
     return name + " " + field.bits + ": " + field.meaning;
+}
+
+std::string startup_text(const decoded_field& cksel)
+{
+    // The table writes it POWERDOWN/RESET: "6 CK/14 CK + 65 ms", "1K CK/4.1 ms", "6 CK/0 ms".
+    const std::string& text = cksel.startup;
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos)
+        return "reserved by the datasheet";
+    std::string reset = text.substr(slash + 1);
+    constexpr std::string_view no_delay = " + 0 ms";
+    if (reset.size() > no_delay.size() && reset.compare(reset.size() - no_delay.size(), no_delay.size(), no_delay) == 0)
+        reset.resize(reset.size() - no_delay.size());
+    const std::string from_reset = reset == "0 ms" ? "nothing further from reset" : "a further " + reset + " from reset";
+    return text.substr(0, slash) + " from power-down, " + from_reset;
 }
 
 std::string fuse_byte_line(const fuse_part& part, fuse_kind kind, uint8_t value)

@@ -34,6 +34,10 @@ struct decoded_field {
     std::string startup;    // CKSEL: the start-up time it selects with the byte's SUT
 };
 
+// The bits of this byte that a serial programming write leaves as they are (SPIEN): 0 when the
+// table does not describe the byte on this part.
+uint8_t fuse_fixed_bits(const fuse_part& part, fuse_kind kind);
+
 // The fields of this value of the byte, from the most significant bit down; empty when the
 // table does not describe the byte on this part.
 std::vector<decoded_field> decode_fuse_byte(const fuse_part& part, fuse_kind kind, uint8_t value);
@@ -41,6 +45,10 @@ std::vector<decoded_field> decode_fuse_byte(const fuse_part& part, fuse_kind kin
 // One field as the byte's line shows it: "CKDIV8 programmed (clock divided by 8)", "SUT 10",
 // "CKSEL 0010: calibrated internal RC oscillator, 8 MHz".
 std::string field_text(const decoded_field& field);
+
+// The start-up time a CKSEL field selects with its byte's SUT, in words: "6 CK from power-down,
+// a further 14 CK + 65 ms from reset"; "reserved" where the datasheet reserves the pair.
+std::string startup_text(const decoded_field& cksel);
 
 // "lfuse 0x62: " and the fields; only "lfuse 0x62" when the table does not describe the byte.
 std::string fuse_byte_line(const fuse_part& part, fuse_kind kind, uint8_t value);

@@ -31,8 +31,8 @@ fuse_guard guard_fuse_write(const fuse_part& part, fuse_kind kind, uint8_t value
             guard.stop = true;
             continue;
         }
-        const char* label = finding.kind == finding_kind::kept ? "Note" : "Warning";
-        guard.lines.push_back({label, byte + ": " + finding.text});
+        const bool kept = finding.kind == finding_kind::kept;
+        guard.lines.push_back({kept ? "Note" : "Warning", byte + ": " + finding.text, kept});
     }
     if (guard.stop)
         guard.lines.clear();

@@ -12,6 +12,7 @@
 struct fuse_guard_line {
     const char* label;   // "Warning" or "Note"
     std::string text;    // "lfuse 0x00: CKSEL 0000 (external clock): from its next reset ..."
+    bool kept = false;   // the note of a bit the chip keeps whatever the write sends
 };
 
 struct fuse_guard {

@@ -23,22 +23,22 @@ const clock_choice clock_mega8_sources[] = {
     {clock_class::crystal, "crystal or ceramic resonator, 3.0-8.0 MHz (up to 16 MHz with CKOPT programmed)"},
 };
 const char* const clock_mega8_startups[] = {
-    "6 CK + 0 ms", "6 CK + 4.1 ms", "6 CK + 65 ms", "reserved",
-    "6 CK + 0 ms", "6 CK + 4.1 ms", "6 CK + 65 ms", "reserved",
-    "6 CK + 0 ms", "6 CK + 4.1 ms", "6 CK + 65 ms", "reserved",
-    "6 CK + 0 ms", "6 CK + 4.1 ms", "6 CK + 65 ms", "reserved",
-    "6 CK + 0 ms", "6 CK + 4.1 ms", "6 CK + 65 ms", "reserved",
-    "18 CK + 0 ms", "18 CK + 4.1 ms", "18 CK + 65 ms", "6 CK + 4.1 ms",
-    "18 CK + 0 ms", "18 CK + 4.1 ms", "18 CK + 65 ms", "6 CK + 4.1 ms",
-    "18 CK + 0 ms", "18 CK + 4.1 ms", "18 CK + 65 ms", "6 CK + 4.1 ms",
-    "18 CK + 0 ms", "18 CK + 4.1 ms", "18 CK + 65 ms", "6 CK + 4.1 ms",
-    "1K CK + 4.1 ms", "1K CK + 65 ms", "32K CK + 65 ms", "reserved",
-    "258 CK + 4.1 ms", "258 CK + 65 ms", "1K CK + 0 ms", "1K CK + 4.1 ms",
-    "1K CK + 65 ms", "16K CK + 0 ms", "16K CK + 4.1 ms", "16K CK + 65 ms",
-    "258 CK + 4.1 ms", "258 CK + 65 ms", "1K CK + 0 ms", "1K CK + 4.1 ms",
-    "1K CK + 65 ms", "16K CK + 0 ms", "16K CK + 4.1 ms", "16K CK + 65 ms",
-    "258 CK + 4.1 ms", "258 CK + 65 ms", "1K CK + 0 ms", "1K CK + 4.1 ms",
-    "1K CK + 65 ms", "16K CK + 0 ms", "16K CK + 4.1 ms", "16K CK + 65 ms",
+    "6 CK/0 ms", "6 CK/4.1 ms", "6 CK/65 ms", "reserved",
+    "6 CK/0 ms", "6 CK/4.1 ms", "6 CK/65 ms", "reserved",
+    "6 CK/0 ms", "6 CK/4.1 ms", "6 CK/65 ms", "reserved",
+    "6 CK/0 ms", "6 CK/4.1 ms", "6 CK/65 ms", "reserved",
+    "6 CK/0 ms", "6 CK/4.1 ms", "6 CK/65 ms", "reserved",
+    "18 CK/0 ms", "18 CK/4.1 ms", "18 CK/65 ms", "6 CK/4.1 ms",
+    "18 CK/0 ms", "18 CK/4.1 ms", "18 CK/65 ms", "6 CK/4.1 ms",
+    "18 CK/0 ms", "18 CK/4.1 ms", "18 CK/65 ms", "6 CK/4.1 ms",
+    "18 CK/0 ms", "18 CK/4.1 ms", "18 CK/65 ms", "6 CK/4.1 ms",
+    "1K CK/4.1 ms", "1K CK/65 ms", "32K CK/65 ms", "reserved",
+    "258 CK/4.1 ms", "258 CK/65 ms", "1K CK/0 ms", "1K CK/4.1 ms",
+    "1K CK/65 ms", "16K CK/0 ms", "16K CK/4.1 ms", "16K CK/65 ms",
+    "258 CK/4.1 ms", "258 CK/65 ms", "1K CK/0 ms", "1K CK/4.1 ms",
+    "1K CK/65 ms", "16K CK/0 ms", "16K CK/4.1 ms", "16K CK/65 ms",
+    "258 CK/4.1 ms", "258 CK/65 ms", "1K CK/0 ms", "1K CK/4.1 ms",
+    "1K CK/65 ms", "16K CK/0 ms", "16K CK/4.1 ms", "16K CK/65 ms",
 };
 const clock_table clock_mega8 = {4, 2, clock_mega8_sources, clock_mega8_startups};
 
@@ -64,7 +64,7 @@ const char* const clock_mega48_startups[] = {
     "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4.1 ms", "6 CK/14 CK + 65 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
     "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4.1 ms", "6 CK/14 CK + 65 ms", "reserved",
-    "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4.1 ms", "6 CK/14 CK + 65 ms", "reserved",
+    "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4 ms", "6 CK/14 CK + 64 ms", "reserved",
     "1K CK/14 CK + 0 ms", "1K CK/14 CK + 4.1 ms", "1K CK/14 CK + 65 ms", "reserved",
     "32K CK/14 CK + 0 ms", "32K CK/14 CK + 4.1 ms", "32K CK/14 CK + 65 ms", "reserved",
     "258 CK/14 CK + 4.1 ms", "258 CK/14 CK + 65 ms", "1K CK/14 CK + 0 ms", "1K CK/14 CK + 4.1 ms",
@@ -79,6 +79,82 @@ const char* const clock_mega48_startups[] = {
     "1K CK/14 CK + 65 ms", "16K CK/14 CK + 0 ms", "16K CK/14 CK + 4.1 ms", "16K CK/14 CK + 65 ms",
 };
 const clock_table clock_mega48 = {4, 2, clock_mega48_sources, clock_mega48_startups};
+
+const clock_choice clock_mega48pb_sources[] = {
+    {clock_class::external_clock, "external clock"},
+    {clock_class::reserved, "reserved"},
+    {clock_class::internal, "calibrated internal RC oscillator, 8 MHz"},
+    {clock_class::slow_internal, "internal 128 kHz oscillator"},
+    {clock_class::low_frequency_crystal, "low-frequency crystal, 32.768 kHz"},
+    {clock_class::low_frequency_crystal, "low-frequency crystal, 32.768 kHz"},
+    {clock_class::reserved, "reserved"},
+    {clock_class::reserved, "reserved"},
+    {clock_class::crystal, "low-power crystal oscillator, 0.4-0.9 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 0.4-0.9 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 0.9-3.0 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 0.9-3.0 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 3.0-8.0 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 3.0-8.0 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 8.0-16 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 8.0-16 MHz"},
+};
+const char* const clock_mega48pb_startups[] = {
+    "6 CK/19 CK + 0 ms", "6 CK/19 CK + 4.1 ms", "6 CK/19 CK + 65 ms", "reserved",
+    "reserved", "reserved", "reserved", "reserved",
+    "6 CK/19 CK + 0 ms", "6 CK/19 CK + 4.1 ms", "6 CK/19 CK + 65 ms", "reserved",
+    "6 CK/19 CK + 0 ms", "6 CK/19 CK + 4 ms", "6 CK/19 CK + 65 ms", "reserved",
+    "1K CK/19 CK + 0 ms", "1K CK/19 CK + 4.1 ms", "1K CK/19 CK + 65 ms", "reserved",
+    "32K CK/19 CK + 0 ms", "32K CK/19 CK + 4.1 ms", "32K CK/19 CK + 65 ms", "reserved",
+    "reserved", "reserved", "reserved", "reserved",
+    "reserved", "reserved", "reserved", "reserved",
+    "258 CK/19 CK + 4.1 ms", "258 CK/19 CK + 65 ms", "1K CK/19 CK + 0 ms", "1K CK/19 CK + 4.1 ms",
+    "1K CK/19 CK + 65 ms", "16K CK/19 CK + 0 ms", "16K CK/19 CK + 4.1 ms", "16K CK/19 CK + 65 ms",
+    "258 CK/19 CK + 4.1 ms", "258 CK/19 CK + 65 ms", "1K CK/19 CK + 0 ms", "1K CK/19 CK + 4.1 ms",
+    "1K CK/19 CK + 65 ms", "16K CK/19 CK + 0 ms", "16K CK/19 CK + 4.1 ms", "16K CK/19 CK + 65 ms",
+    "258 CK/19 CK + 4.1 ms", "258 CK/19 CK + 65 ms", "1K CK/19 CK + 0 ms", "1K CK/19 CK + 4.1 ms",
+    "1K CK/19 CK + 65 ms", "16K CK/19 CK + 0 ms", "16K CK/19 CK + 4.1 ms", "16K CK/19 CK + 65 ms",
+    "258 CK/19 CK + 4.1 ms", "258 CK/19 CK + 65 ms", "1K CK/19 CK + 0 ms", "1K CK/19 CK + 4.1 ms",
+    "1K CK/19 CK + 65 ms", "16K CK/19 CK + 0 ms", "16K CK/19 CK + 4.1 ms", "16K CK/19 CK + 65 ms",
+};
+const clock_table clock_mega48pb = {4, 2, clock_mega48pb_sources, clock_mega48pb_startups};
+
+const clock_choice clock_mega324pb_sources[] = {
+    {clock_class::external_clock, "external clock"},
+    {clock_class::reserved, "reserved"},
+    {clock_class::internal, "calibrated internal RC oscillator, 8 MHz"},
+    {clock_class::slow_internal, "internal 128 kHz oscillator"},
+    {clock_class::low_frequency_crystal, "low-frequency crystal, 32.768 kHz"},
+    {clock_class::low_frequency_crystal, "low-frequency crystal, 32.768 kHz"},
+    {clock_class::reserved, "reserved"},
+    {clock_class::reserved, "reserved"},
+    {clock_class::crystal, "low-power crystal oscillator, 0.4-0.9 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 0.4-0.9 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 0.9-3.0 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 0.9-3.0 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 3.0-8.0 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 3.0-8.0 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 8.0-16 MHz"},
+    {clock_class::crystal, "low-power crystal oscillator, 8.0-16 MHz"},
+};
+const char* const clock_mega324pb_startups[] = {
+    "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4.1 ms", "6 CK/14 CK + 65 ms", "reserved",
+    "reserved", "reserved", "reserved", "reserved",
+    "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4.1 ms", "6 CK/14 CK + 65 ms", "reserved",
+    "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4 ms", "6 CK/14 CK + 64 ms", "reserved",
+    "1K CK/14 CK + 0 ms", "1K CK/14 CK + 4.1 ms", "1K CK/14 CK + 65 ms", "reserved",
+    "32K CK/14 CK + 0 ms", "32K CK/14 CK + 4.1 ms", "32K CK/14 CK + 65 ms", "reserved",
+    "reserved", "reserved", "reserved", "reserved",
+    "reserved", "reserved", "reserved", "reserved",
+    "258 CK/14 CK + 4.1 ms", "258 CK/14 CK + 65 ms", "1K CK/14 CK + 0 ms", "1K CK/14 CK + 4.1 ms",
+    "1K CK/14 CK + 65 ms", "16K CK/14 CK + 0 ms", "16K CK/14 CK + 4.1 ms", "16K CK/14 CK + 65 ms",
+    "258 CK/14 CK + 4.1 ms", "258 CK/14 CK + 65 ms", "1K CK/14 CK + 0 ms", "1K CK/14 CK + 4.1 ms",
+    "1K CK/14 CK + 65 ms", "16K CK/14 CK + 0 ms", "16K CK/14 CK + 4.1 ms", "16K CK/14 CK + 65 ms",
+    "258 CK/14 CK + 4.1 ms", "258 CK/14 CK + 65 ms", "1K CK/14 CK + 0 ms", "1K CK/14 CK + 4.1 ms",
+    "1K CK/14 CK + 65 ms", "16K CK/14 CK + 0 ms", "16K CK/14 CK + 4.1 ms", "16K CK/14 CK + 65 ms",
+    "258 CK/14 CK + 4.1 ms", "258 CK/14 CK + 65 ms", "1K CK/14 CK + 0 ms", "1K CK/14 CK + 4.1 ms",
+    "1K CK/14 CK + 65 ms", "16K CK/14 CK + 0 ms", "16K CK/14 CK + 4.1 ms", "16K CK/14 CK + 65 ms",
+};
+const clock_table clock_mega324pb = {4, 2, clock_mega324pb_sources, clock_mega324pb_startups};
 
 const clock_choice clock_mega162_sources[] = {
     {clock_class::external_clock, "external clock"},
@@ -99,22 +175,22 @@ const clock_choice clock_mega162_sources[] = {
     {clock_class::crystal, "crystal oscillator, 8.0 MHz and up"},
 };
 const char* const clock_mega162_startups[] = {
-    "6 CK + 0 ms", "6 CK + 4.1 ms", "6 CK + 65 ms", "reserved",
+    "6 CK/0 ms", "6 CK/4.1 ms", "6 CK/65 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
-    "6 CK + 0 ms", "6 CK + 4.1 ms", "6 CK + 65 ms", "reserved",
+    "6 CK/0 ms", "6 CK/4.1 ms", "6 CK/65 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
-    "1K CK + 0 ms", "1K CK + 4.1 ms", "1K CK + 65 ms", "reserved",
-    "32K CK + 0 ms", "32K CK + 4.1 ms", "32K CK + 65 ms", "reserved",
+    "1K CK/0 ms", "1K CK/4.1 ms", "1K CK/65 ms", "reserved",
+    "32K CK/0 ms", "32K CK/4.1 ms", "32K CK/65 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
     "reserved", "reserved", "reserved", "reserved",
-    "258 CK + 4.1 ms", "258 CK + 65 ms", "1K CK + 0 ms", "1K CK + 4.1 ms",
-    "1K CK + 65 ms", "16K CK + 0 ms", "16K CK + 4.1 ms", "16K CK + 65 ms",
-    "258 CK + 4.1 ms", "258 CK + 65 ms", "1K CK + 0 ms", "1K CK + 4.1 ms",
-    "1K CK + 65 ms", "16K CK + 0 ms", "16K CK + 4.1 ms", "16K CK + 65 ms",
-    "258 CK + 4.1 ms", "258 CK + 65 ms", "1K CK + 0 ms", "1K CK + 4.1 ms",
-    "1K CK + 65 ms", "16K CK + 0 ms", "16K CK + 4.1 ms", "16K CK + 65 ms",
-    "258 CK + 4.1 ms", "258 CK + 65 ms", "1K CK + 0 ms", "1K CK + 4.1 ms",
-    "1K CK + 65 ms", "16K CK + 0 ms", "16K CK + 4.1 ms", "16K CK + 65 ms",
+    "258 CK/4.1 ms", "258 CK/65 ms", "1K CK/0 ms", "1K CK/4.1 ms",
+    "1K CK/65 ms", "16K CK/0 ms", "16K CK/4.1 ms", "16K CK/65 ms",
+    "258 CK/4.1 ms", "258 CK/65 ms", "1K CK/0 ms", "1K CK/4.1 ms",
+    "1K CK/65 ms", "16K CK/0 ms", "16K CK/4.1 ms", "16K CK/65 ms",
+    "258 CK/4.1 ms", "258 CK/65 ms", "1K CK/0 ms", "1K CK/4.1 ms",
+    "1K CK/65 ms", "16K CK/0 ms", "16K CK/4.1 ms", "16K CK/65 ms",
+    "258 CK/4.1 ms", "258 CK/65 ms", "1K CK/0 ms", "1K CK/4.1 ms",
+    "1K CK/65 ms", "16K CK/0 ms", "16K CK/4.1 ms", "16K CK/65 ms",
 };
 const clock_table clock_mega162 = {4, 2, clock_mega162_sources, clock_mega162_startups};
 
@@ -137,22 +213,22 @@ const clock_choice clock_at90_sources[] = {
     {clock_class::crystal, "crystal oscillator, 8.0 MHz and up"},
 };
 const char* const clock_at90_startups[] = {
-    "6 CK + 0 ms", "6 CK + 4.1 ms", "6 CK + 65 ms", "reserved",
+    "6 CK/0 ms", "6 CK/4.1 ms", "6 CK/65 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
-    "6 CK + 0 ms", "6 CK + 4.1 ms", "6 CK + 65 ms", "reserved",
+    "6 CK/0 ms", "6 CK/4.1 ms", "6 CK/65 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
-    "1K CK + 0 ms", "1K CK + 4.1 ms", "1K CK + 65 ms", "reserved",
-    "32K CK + 0 ms", "32K CK + 4.1 ms", "32K CK + 65 ms", "reserved",
-    "1K CK + 0 ms", "1K CK + 4.1 ms", "1K CK + 65 ms", "reserved",
-    "32K CK + 0 ms", "32K CK + 4.1 ms", "32K CK + 65 ms", "reserved",
-    "258 CK + 4.1 ms", "258 CK + 65 ms", "1K CK + 0 ms", "1K CK + 4.1 ms",
-    "1K CK + 65 ms", "16K CK + 0 ms", "16K CK + 4.1 ms", "16K CK + 65 ms",
-    "258 CK + 4.1 ms", "258 CK + 65 ms", "1K CK + 0 ms", "1K CK + 4.1 ms",
-    "1K CK + 65 ms", "16K CK + 0 ms", "16K CK + 4.1 ms", "16K CK + 65 ms",
-    "258 CK + 4.1 ms", "258 CK + 65 ms", "1K CK + 0 ms", "1K CK + 4.1 ms",
-    "1K CK + 65 ms", "16K CK + 0 ms", "16K CK + 4.1 ms", "16K CK + 65 ms",
-    "258 CK + 4.1 ms", "258 CK + 65 ms", "1K CK + 0 ms", "1K CK + 4.1 ms",
-    "1K CK + 65 ms", "16K CK + 0 ms", "16K CK + 4.1 ms", "16K CK + 65 ms",
+    "1K CK/0 ms", "1K CK/4.1 ms", "1K CK/65 ms", "reserved",
+    "32K CK/0 ms", "32K CK/4.1 ms", "32K CK/65 ms", "reserved",
+    "1K CK/0 ms", "1K CK/4.1 ms", "1K CK/65 ms", "reserved",
+    "32K CK/0 ms", "32K CK/4.1 ms", "32K CK/65 ms", "reserved",
+    "258 CK/4.1 ms", "258 CK/65 ms", "1K CK/0 ms", "1K CK/4.1 ms",
+    "1K CK/65 ms", "16K CK/0 ms", "16K CK/4.1 ms", "16K CK/65 ms",
+    "258 CK/4.1 ms", "258 CK/65 ms", "1K CK/0 ms", "1K CK/4.1 ms",
+    "1K CK/65 ms", "16K CK/0 ms", "16K CK/4.1 ms", "16K CK/65 ms",
+    "258 CK/4.1 ms", "258 CK/65 ms", "1K CK/0 ms", "1K CK/4.1 ms",
+    "1K CK/65 ms", "16K CK/0 ms", "16K CK/4.1 ms", "16K CK/65 ms",
+    "258 CK/4.1 ms", "258 CK/65 ms", "1K CK/0 ms", "1K CK/4.1 ms",
+    "1K CK/65 ms", "16K CK/0 ms", "16K CK/4.1 ms", "16K CK/65 ms",
 };
 const clock_table clock_at90 = {4, 2, clock_at90_sources, clock_at90_startups};
 
@@ -163,10 +239,10 @@ const clock_choice clock_tiny13_sources[] = {
     {clock_class::slow_internal, "internal 128 kHz oscillator"},
 };
 const char* const clock_tiny13_startups[] = {
-    "14 CK + 0 ms", "14 CK + 4 ms", "14 CK + 64 ms", "reserved",
-    "14 CK + 0 ms", "14 CK + 4 ms", "14 CK + 64 ms", "reserved",
-    "14 CK + 0 ms", "14 CK + 4 ms", "14 CK + 64 ms", "reserved",
-    "14 CK + 0 ms", "14 CK + 4 ms", "14 CK + 64 ms", "reserved",
+    "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4 ms", "6 CK/14 CK + 64 ms", "reserved",
+    "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4 ms", "6 CK/14 CK + 64 ms", "reserved",
+    "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4 ms", "6 CK/14 CK + 64 ms", "reserved",
+    "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4 ms", "6 CK/14 CK + 64 ms", "reserved",
 };
 const clock_table clock_tiny13 = {2, 2, clock_tiny13_sources, clock_tiny13_startups};
 
@@ -195,7 +271,7 @@ const char* const clock_tiny24_startups[] = {
     "reserved", "reserved", "reserved", "reserved",
     "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4 ms", "6 CK/14 CK + 64 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
-    "1K CK/14 CK + 0 ms", "1K CK/14 CK + 4 ms", "32K CK/14 CK + 64 ms", "reserved",
+    "1K CK/4 ms", "1K CK/64 ms", "32K CK/64 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
     "258 CK/14 CK + 4.1 ms", "258 CK/14 CK + 65 ms", "1K CK/14 CK + 0 ms", "1K CK/14 CK + 4.1 ms",
     "1K CK/14 CK + 65 ms", "16K CK/14 CK + 0 ms", "16K CK/14 CK + 4.1 ms", "16K CK/14 CK + 65 ms",
@@ -233,7 +309,7 @@ const char* const clock_tiny25_startups[] = {
     "6 CK/14 CK + 64 ms", "reserved", "6 CK/14 CK + 4 ms", "1 CK/14 CK + 0 ms",
     "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4 ms", "6 CK/14 CK + 64 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
-    "1K CK/14 CK + 0 ms", "1K CK/14 CK + 4 ms", "32K CK/14 CK + 64 ms", "reserved",
+    "1K CK/4 ms", "1K CK/64 ms", "32K CK/64 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
     "258 CK/14 CK + 4.1 ms", "258 CK/14 CK + 65 ms", "1K CK/14 CK + 0 ms", "1K CK/14 CK + 4.1 ms",
     "1K CK/14 CK + 65 ms", "16K CK/14 CK + 0 ms", "16K CK/14 CK + 4.1 ms", "16K CK/14 CK + 65 ms",
@@ -269,7 +345,7 @@ const char* const clock_tiny261_startups[] = {
     "1K CK/14 CK + 8 ms", "16K CK/14 CK + 8 ms", "1K CK/14 CK + 68 ms", "16K CK/14 CK + 68 ms",
     "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4 ms", "6 CK/14 CK + 64 ms", "reserved",
     "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4 ms", "6 CK/14 CK + 64 ms", "reserved",
-    "1K CK + 4 ms", "1K CK + 64 ms", "32K CK + 64 ms", "reserved",
+    "1K CK/4 ms", "1K CK/64 ms", "32K CK/64 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
     "reserved", "reserved", "reserved", "reserved",
     "reserved", "reserved", "reserved", "reserved",
@@ -303,13 +379,13 @@ const clock_choice clock_tiny2313_sources[] = {
     {clock_class::crystal, "crystal oscillator, 8.0 MHz and up"},
 };
 const char* const clock_tiny2313_startups[] = {
-    "14 CK + 0 ms", "14 CK + 4.1 ms", "14 CK + 65 ms", "reserved",
+    "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4.1 ms", "6 CK/14 CK + 65 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
-    "14 CK + 0 ms", "14 CK + 4.1 ms", "14 CK + 65 ms", "reserved",
+    "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4.1 ms", "6 CK/14 CK + 65 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
-    "14 CK + 0 ms", "14 CK + 4.1 ms", "14 CK + 65 ms", "reserved",
+    "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4.1 ms", "6 CK/14 CK + 65 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
-    "14 CK + 0 ms", "14 CK + 4 ms", "14 CK + 64 ms", "reserved",
+    "6 CK/14 CK + 0 ms", "6 CK/14 CK + 4 ms", "6 CK/14 CK + 64 ms", "reserved",
     "reserved", "reserved", "reserved", "reserved",
     "258 CK/14 CK + 4.1 ms", "258 CK/14 CK + 65 ms", "1K CK/14 CK + 0 ms", "1K CK/14 CK + 4.1 ms",
     "1K CK/14 CK + 65 ms", "16K CK/14 CK + 0 ms", "16K CK/14 CK + 4.1 ms", "16K CK/14 CK + 65 ms",
@@ -623,6 +699,97 @@ const fuse_byte_fields mega328_bytes[] = {
 };
 const fuse_layout layout_mega328 = {mega328_bytes, 4};
 
+const fuse_field mega48pb_lfuse[] = {
+    {"CKDIV8", 0x80, field_kind::flag, "clock divided by 8", nullptr, 0, nullptr},
+    {"CKOUT", 0x40, field_kind::flag, "system clock output on CLKO", nullptr, 0, nullptr},
+    {"SUT", 0x30, field_kind::sut, nullptr, nullptr, 0, nullptr},
+    {"CKSEL", 0x0f, field_kind::clock, nullptr, nullptr, 0, &clock_mega48pb},
+};
+const fuse_field mega48pb_hfuse[] = {
+    {"RSTDISBL", 0x80, field_kind::flag, "RESET is an I/O pin", nullptr, 0, nullptr},
+    {"DWEN", 0x40, field_kind::flag, "RESET is the debugWIRE line", nullptr, 0, nullptr},
+    {"SPIEN", 0x20, field_kind::fixed_flag, "serial programming enabled", nullptr, 0, nullptr},
+    {"WDTON", 0x10, field_kind::flag, "watchdog always on", nullptr, 0, nullptr},
+    {"EESAVE", 0x08, field_kind::flag, "EEPROM kept through chip erase", nullptr, 0, nullptr},
+    {"BODLEVEL", 0x07, field_kind::values, nullptr, values_bod_3bit, 4, nullptr},
+};
+const fuse_field mega48pb_efuse[] = {
+    {"SELFPRGEN", 0x01, field_kind::flag, "self-programming enabled", nullptr, 0, nullptr},
+};
+const fuse_field mega48pb_lock[] = {
+    {"LB", 0x03, field_kind::values, nullptr, values_lb, 3, nullptr},
+};
+const fuse_byte_fields mega48pb_bytes[] = {
+    {fuse_kind::lfuse, mega48pb_lfuse, 4},
+    {fuse_kind::hfuse, mega48pb_hfuse, 6},
+    {fuse_kind::efuse, mega48pb_efuse, 1},
+    {fuse_kind::lock, mega48pb_lock, 1},
+};
+const fuse_layout layout_mega48pb = {mega48pb_bytes, 4};
+
+const fuse_field mega168pb_lfuse[] = {
+    {"CKDIV8", 0x80, field_kind::flag, "clock divided by 8", nullptr, 0, nullptr},
+    {"CKOUT", 0x40, field_kind::flag, "system clock output on CLKO", nullptr, 0, nullptr},
+    {"SUT", 0x30, field_kind::sut, nullptr, nullptr, 0, nullptr},
+    {"CKSEL", 0x0f, field_kind::clock, nullptr, nullptr, 0, &clock_mega48pb},
+};
+const fuse_field mega168pb_hfuse[] = {
+    {"RSTDISBL", 0x80, field_kind::flag, "RESET is an I/O pin", nullptr, 0, nullptr},
+    {"DWEN", 0x40, field_kind::flag, "RESET is the debugWIRE line", nullptr, 0, nullptr},
+    {"SPIEN", 0x20, field_kind::fixed_flag, "serial programming enabled", nullptr, 0, nullptr},
+    {"WDTON", 0x10, field_kind::flag, "watchdog always on", nullptr, 0, nullptr},
+    {"EESAVE", 0x08, field_kind::flag, "EEPROM kept through chip erase", nullptr, 0, nullptr},
+    {"BODLEVEL", 0x07, field_kind::values, nullptr, values_bod_3bit, 4, nullptr},
+};
+const fuse_field mega168pb_efuse[] = {
+    {"BOOTSZ", 0x06, field_kind::boot_size, nullptr, nullptr, 0, nullptr},
+    {"BOOTRST", 0x01, field_kind::flag, "reset starts the boot loader", nullptr, 0, nullptr},
+};
+const fuse_field mega168pb_lock[] = {
+    {"BLB1", 0x30, field_kind::values, nullptr, values_blb1, 4, nullptr},
+    {"BLB0", 0x0c, field_kind::values, nullptr, values_blb0, 4, nullptr},
+    {"LB", 0x03, field_kind::values, nullptr, values_lb, 3, nullptr},
+};
+const fuse_byte_fields mega168pb_bytes[] = {
+    {fuse_kind::lfuse, mega168pb_lfuse, 4},
+    {fuse_kind::hfuse, mega168pb_hfuse, 6},
+    {fuse_kind::efuse, mega168pb_efuse, 2},
+    {fuse_kind::lock, mega168pb_lock, 3},
+};
+const fuse_layout layout_mega168pb = {mega168pb_bytes, 4};
+
+const fuse_field mega328pb_lfuse[] = {
+    {"CKDIV8", 0x80, field_kind::flag, "clock divided by 8", nullptr, 0, nullptr},
+    {"CKOUT", 0x40, field_kind::flag, "system clock output on CLKO", nullptr, 0, nullptr},
+    {"SUT", 0x30, field_kind::sut, nullptr, nullptr, 0, nullptr},
+    {"CKSEL", 0x0f, field_kind::clock, nullptr, nullptr, 0, &clock_mega48pb},
+};
+const fuse_field mega328pb_hfuse[] = {
+    {"RSTDISBL", 0x80, field_kind::flag, "RESET is an I/O pin", nullptr, 0, nullptr},
+    {"DWEN", 0x40, field_kind::flag, "RESET is the debugWIRE line", nullptr, 0, nullptr},
+    {"SPIEN", 0x20, field_kind::fixed_flag, "serial programming enabled", nullptr, 0, nullptr},
+    {"WDTON", 0x10, field_kind::flag, "watchdog always on", nullptr, 0, nullptr},
+    {"EESAVE", 0x08, field_kind::flag, "EEPROM kept through chip erase", nullptr, 0, nullptr},
+    {"BOOTSZ", 0x06, field_kind::boot_size, nullptr, nullptr, 0, nullptr},
+    {"BOOTRST", 0x01, field_kind::flag, "reset starts the boot loader", nullptr, 0, nullptr},
+};
+const fuse_field mega328pb_efuse[] = {
+    {"CFD", 0x08, field_kind::flag, "clock failure detection off", nullptr, 0, nullptr},
+    {"BODLEVEL", 0x07, field_kind::values, nullptr, values_bod_3bit, 4, nullptr},
+};
+const fuse_field mega328pb_lock[] = {
+    {"BLB1", 0x30, field_kind::values, nullptr, values_blb1, 4, nullptr},
+    {"BLB0", 0x0c, field_kind::values, nullptr, values_blb0, 4, nullptr},
+    {"LB", 0x03, field_kind::values, nullptr, values_lb, 3, nullptr},
+};
+const fuse_byte_fields mega328pb_bytes[] = {
+    {fuse_kind::lfuse, mega328pb_lfuse, 4},
+    {fuse_kind::hfuse, mega328pb_hfuse, 7},
+    {fuse_kind::efuse, mega328pb_efuse, 2},
+    {fuse_kind::lock, mega328pb_lock, 3},
+};
+const fuse_layout layout_mega328pb = {mega328pb_bytes, 4};
+
 const fuse_field mega644_lfuse[] = {
     {"CKDIV8", 0x80, field_kind::flag, "clock divided by 8", nullptr, 0, nullptr},
     {"CKOUT", 0x40, field_kind::flag, "system clock output on CLKO", nullptr, 0, nullptr},
@@ -653,6 +820,38 @@ const fuse_byte_fields mega644_bytes[] = {
     {fuse_kind::lock, mega644_lock, 3},
 };
 const fuse_layout layout_mega644 = {mega644_bytes, 4};
+
+const fuse_field mega324pb_lfuse[] = {
+    {"CKDIV8", 0x80, field_kind::flag, "clock divided by 8", nullptr, 0, nullptr},
+    {"CKOUT", 0x40, field_kind::flag, "system clock output on CLKO", nullptr, 0, nullptr},
+    {"SUT", 0x30, field_kind::sut, nullptr, nullptr, 0, nullptr},
+    {"CKSEL", 0x0f, field_kind::clock, nullptr, nullptr, 0, &clock_mega324pb},
+};
+const fuse_field mega324pb_hfuse[] = {
+    {"OCDEN", 0x80, field_kind::flag, "on-chip debugging on", nullptr, 0, nullptr},
+    {"JTAGEN", 0x40, field_kind::flag, "JTAG interface on", nullptr, 0, nullptr},
+    {"SPIEN", 0x20, field_kind::fixed_flag, "serial programming enabled", nullptr, 0, nullptr},
+    {"WDTON", 0x10, field_kind::flag, "watchdog always on", nullptr, 0, nullptr},
+    {"EESAVE", 0x08, field_kind::flag, "EEPROM kept through chip erase", nullptr, 0, nullptr},
+    {"BOOTSZ", 0x06, field_kind::boot_size, nullptr, nullptr, 0, nullptr},
+    {"BOOTRST", 0x01, field_kind::flag, "reset starts the boot loader", nullptr, 0, nullptr},
+};
+const fuse_field mega324pb_efuse[] = {
+    {"CFD", 0x08, field_kind::flag, "clock failure detection off", nullptr, 0, nullptr},
+    {"BODLEVEL", 0x07, field_kind::values, nullptr, values_bod_3bit, 4, nullptr},
+};
+const fuse_field mega324pb_lock[] = {
+    {"BLB1", 0x30, field_kind::values, nullptr, values_blb1, 4, nullptr},
+    {"BLB0", 0x0c, field_kind::values, nullptr, values_blb0, 4, nullptr},
+    {"LB", 0x03, field_kind::values, nullptr, values_lb, 3, nullptr},
+};
+const fuse_byte_fields mega324pb_bytes[] = {
+    {fuse_kind::lfuse, mega324pb_lfuse, 4},
+    {fuse_kind::hfuse, mega324pb_hfuse, 7},
+    {fuse_kind::efuse, mega324pb_efuse, 2},
+    {fuse_kind::lock, mega324pb_lock, 3},
+};
+const fuse_layout layout_mega324pb = {mega324pb_bytes, 4};
 
 const fuse_field mega162_lfuse[] = {
     {"CKDIV8", 0x80, field_kind::flag, "clock divided by 8", nullptr, 0, nullptr},
@@ -947,6 +1146,12 @@ const fuse_access access_ATmega161[] = {
     {fuse_kind::fuse, "50 xxxxxxxx xxxxxxxx xoxooooo", "ac 101xxxxx xxxxxxxx 1i1iiiii", {0x50, 0x00, 0x00}, 0x5f, {0xac, 0xa0, 0x00, 0xa0}, 3, 0x5f},
     {fuse_kind::lock, "58 00 xxxxxxxx oooooooo", "ac 111xxxxx xxxxxxxx 11iiiiii", {0x58, 0x00, 0x00}, 0xff, {0xac, 0xe0, 0x00, 0xc0}, 3, 0x3f},
 };
+const fuse_access access_ATmega162[] = {
+    {fuse_kind::lfuse, "50 00 xxxxxxxx oooooooo", "ac a0 xxxxxxxx iiiiiiii", {0x50, 0x00, 0x00}, 0xff, {0xac, 0xa0, 0x00, 0x00}, 3, 0xff},
+    {fuse_kind::hfuse, "58 08 xxxxxxxx oooooooo", "ac a8 xxxxxxxx iiiiiiii", {0x58, 0x08, 0x00}, 0xff, {0xac, 0xa8, 0x00, 0x00}, 3, 0xff},
+    {fuse_kind::efuse, "50 08 xxxxxxxx oooooooo", "ac a4 xxxxxxxx 111iiii1", {0x50, 0x08, 0x00}, 0xff, {0xac, 0xa4, 0x00, 0xe1}, 3, 0x1e},
+    {fuse_kind::lock, "58 00 xxxxxxxx oooooooo", "ac 111xxxxx xxxxxxxx 11iiiiii", {0x58, 0x00, 0x00}, 0xff, {0xac, 0xe0, 0x00, 0xc0}, 3, 0x3f},
+};
 const fuse_access access_ATmega163[] = {
     {fuse_kind::lfuse, "50 00 xxxxxxxx ooxxoooo", "ac a0 xxxxxxxx ii11iiii", {0x50, 0x00, 0x00}, 0xcf, {0xac, 0xa0, 0x00, 0x30}, 3, 0xcf},
     {fuse_kind::hfuse, "58 08 xxxxxxxx xxxx1ooo", "ac a8 xxxxxxxx 11111iii", {0x58, 0x08, 0x00}, 0x07, {0xac, 0xa8, 0x00, 0xf8}, 3, 0x07},
@@ -958,6 +1163,12 @@ const fuse_access access_ATmega16U4[] = {
     {fuse_kind::efuse, "50 08 xxxxxxxx oooooooo", "ac a4 xxxxxxxx 1111iiii", {0x50, 0x08, 0x00}, 0xff, {0xac, 0xa4, 0x00, 0xf0}, 3, 0x0f},
     {fuse_kind::lock, "58 00 xxxxxxxx 00oooooo", "ac 111xxxxx xxxxxxxx 11iiiiii", {0x58, 0x00, 0x00}, 0x3f, {0xac, 0xe0, 0x00, 0xc0}, 3, 0x3f},
 };
+const fuse_access access_ATmega324PB[] = {
+    {fuse_kind::lfuse, "50 00 xxxxxxxx oooooooo", "ac a0 xxxxxxxx iiiiiiii", {0x50, 0x00, 0x00}, 0xff, {0xac, 0xa0, 0x00, 0x00}, 3, 0xff},
+    {fuse_kind::hfuse, "58 08 xxxxxxxx oooooooo", "ac a8 xxxxxxxx iiiiiiii", {0x58, 0x08, 0x00}, 0xff, {0xac, 0xa8, 0x00, 0x00}, 3, 0xff},
+    {fuse_kind::efuse, "50 08 xxxxxxxx oooooooo", "ac a4 xxxxxxxx 1111iiii", {0x50, 0x08, 0x00}, 0xff, {0xac, 0xa4, 0x00, 0xf0}, 3, 0x0f},
+    {fuse_kind::lock, "58 00 xxxxxxxx oooooooo", "ac 111xxxxx xxxxxxxx 11iiiiii", {0x58, 0x00, 0x00}, 0xff, {0xac, 0xe0, 0x00, 0xc0}, 3, 0x3f},
+};
 const fuse_access access_ATmega325[] = {
     {fuse_kind::lfuse, "50 00 00 oooooooo", "ac a0 00 iiiiiiii", {0x50, 0x00, 0x00}, 0xff, {0xac, 0xa0, 0x00, 0x00}, 3, 0xff},
     {fuse_kind::hfuse, "58 08 00 oooooooo", "ac a8 00 iiiiiiii", {0x58, 0x08, 0x00}, 0xff, {0xac, 0xa8, 0x00, 0x00}, 3, 0xff},
@@ -968,12 +1179,6 @@ const fuse_access access_ATmega32M1[] = {
     {fuse_kind::lfuse, "50 00 xxxxxxxx oooooooo", "ac a0 xxxxxxxx iiiiiiii", {0x50, 0x00, 0x00}, 0xff, {0xac, 0xa0, 0x00, 0x00}, 3, 0xff},
     {fuse_kind::hfuse, "58 08 xxxxxxxx oooooooo", "ac a8 xxxxxxxx iiiiiiii", {0x58, 0x08, 0x00}, 0xff, {0xac, 0xa8, 0x00, 0x00}, 3, 0xff},
     {fuse_kind::efuse, "50 08 xxxxxxxx oooooooo", "ac a4 xxxxxxxx xxiiiiii", {0x50, 0x08, 0x00}, 0xff, {0xac, 0xa4, 0x00, 0x00}, 3, 0x3f},
-    {fuse_kind::lock, "58 00 xxxxxxxx oooooooo", "ac 111xxxxx xxxxxxxx 11iiiiii", {0x58, 0x00, 0x00}, 0xff, {0xac, 0xe0, 0x00, 0xc0}, 3, 0x3f},
-};
-const fuse_access access_ATmega32U4[] = {
-    {fuse_kind::lfuse, "50 00 xxxxxxxx oooooooo", "ac a0 xxxxxxxx iiiiiiii", {0x50, 0x00, 0x00}, 0xff, {0xac, 0xa0, 0x00, 0x00}, 3, 0xff},
-    {fuse_kind::hfuse, "58 08 xxxxxxxx oooooooo", "ac a8 xxxxxxxx iiiiiiii", {0x58, 0x08, 0x00}, 0xff, {0xac, 0xa8, 0x00, 0x00}, 3, 0xff},
-    {fuse_kind::efuse, "50 08 xxxxxxxx oooooooo", "ac a4 xxxxxxxx 1111iiii", {0x50, 0x08, 0x00}, 0xff, {0xac, 0xa4, 0x00, 0xf0}, 3, 0x0f},
     {fuse_kind::lock, "58 00 xxxxxxxx oooooooo", "ac 111xxxxx xxxxxxxx 11iiiiii", {0x58, 0x00, 0x00}, 0xff, {0xac, 0xe0, 0x00, 0xc0}, 3, 0x3f},
 };
 const fuse_access access_ATmega48[] = {
@@ -1114,7 +1319,7 @@ const fuse_part fuse_parts[] = {
     {"ATmega161", {0x1e, 0x94, 0x01}, 8192, nullptr,
      {0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega161, 2},
     {"ATmega162", {0x1e, 0x94, 0x04}, 8192, &layout_mega162,
-     {0x62, 0x99, 0xff, 0xff, 0xff}, {1024, 512, 256, 128}, access_ATmega1284, 4},
+     {0x62, 0x99, 0xff, 0xff, 0xff}, {1024, 512, 256, 128}, access_ATmega162, 4},
     {"ATmega163", {0x1e, 0x94, 0x02}, 8192, nullptr,
      {0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega163, 3},
     {"ATmega164A", {0x1e, 0x94, 0x0f}, 8192, &layout_mega644,
@@ -1139,8 +1344,8 @@ const fuse_part fuse_parts[] = {
      {0x62, 0xdf, 0xf9, 0xff, 0xff}, {1024, 512, 256, 128}, access_ATmega1280, 4},
     {"ATmega168PA", {0x1e, 0x94, 0x0b}, 8192, &layout_mega168,
      {0x62, 0xdf, 0xf9, 0xff, 0xff}, {1024, 512, 256, 128}, access_ATmega1280, 4},
-    {"ATmega168PB", {0x1e, 0x94, 0x15}, 8192, nullptr,
-     {0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega1280, 4},
+    {"ATmega168PB", {0x1e, 0x94, 0x15}, 8192, &layout_mega168pb,
+     {0x62, 0xdf, 0xf9, 0xff, 0xff}, {1024, 512, 256, 128}, access_ATmega1280, 4},
     {"ATmega169", {0x1e, 0x94, 0x05}, 8192, nullptr,
      {0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_AT90CAN128, 4},
     {"ATmega169A", {0x1e, 0x94, 0x11}, 8192, nullptr,
@@ -1171,8 +1376,8 @@ const fuse_part fuse_parts[] = {
      {0x62, 0x99, 0xff, 0xff, 0xff}, {2048, 1024, 512, 256}, access_ATmega1284, 4},
     {"ATmega324PA", {0x1e, 0x95, 0x11}, 16384, &layout_mega644,
      {0x62, 0x99, 0xff, 0xff, 0xff}, {2048, 1024, 512, 256}, access_ATmega1284, 4},
-    {"ATmega324PB", {0x1e, 0x95, 0x17}, 16384, nullptr,
-     {0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega1284, 4},
+    {"ATmega324PB", {0x1e, 0x95, 0x17}, 16384, &layout_mega324pb,
+     {0x62, 0x99, 0xf7, 0xff, 0xff}, {2048, 1024, 512, 256}, access_ATmega324PB, 4},
     {"ATmega325", {0x1e, 0x95, 0x05}, 16384, nullptr,
      {0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega325, 4},
     {"ATmega3250", {0x1e, 0x95, 0x06}, 16384, nullptr,
@@ -1193,8 +1398,8 @@ const fuse_part fuse_parts[] = {
      {0x62, 0xd9, 0xff, 0xff, 0xff}, {2048, 1024, 512, 256}, access_ATmega1280, 4},
     {"ATmega328P", {0x1e, 0x95, 0x0f}, 16384, &layout_mega328,
      {0x62, 0xd9, 0xff, 0xff, 0xff}, {2048, 1024, 512, 256}, access_ATmega1280, 4},
-    {"ATmega328PB", {0x1e, 0x95, 0x16}, 16384, nullptr,
-     {0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_AT90CAN128, 4},
+    {"ATmega328PB", {0x1e, 0x95, 0x16}, 16384, &layout_mega328pb,
+     {0x62, 0xd9, 0xf7, 0xff, 0xff}, {2048, 1024, 512, 256}, access_AT90CAN128, 4},
     {"ATmega329", {0x1e, 0x95, 0x03}, 16384, nullptr,
      {0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega1280, 4},
     {"ATmega3290", {0x1e, 0x95, 0x04}, 16384, nullptr,
@@ -1218,7 +1423,7 @@ const fuse_part fuse_parts[] = {
     {"ATmega32U2", {0x1e, 0x95, 0x8a}, 16384, nullptr,
      {0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_AT90PWM2, 4},
     {"ATmega32U4", {0x1e, 0x95, 0x87}, 16384, nullptr,
-     {0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega32U4, 4},
+     {0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega324PB, 4},
     {"ATmega48", {0x1e, 0x92, 0x05}, 2048, &layout_mega48,
      {0x62, 0xdf, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega48, 4},
     {"ATmega48A", {0x1e, 0x92, 0x05}, 2048, &layout_mega48,
@@ -1227,8 +1432,8 @@ const fuse_part fuse_parts[] = {
      {0x62, 0xdf, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega48, 4},
     {"ATmega48PA", {0x1e, 0x92, 0x0a}, 2048, &layout_mega48,
      {0x62, 0xdf, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega48, 4},
-    {"ATmega48PB", {0x1e, 0x92, 0x10}, 2048, nullptr,
-     {0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega48, 4},
+    {"ATmega48PB", {0x1e, 0x92, 0x10}, 2048, &layout_mega48pb,
+     {0x62, 0xdf, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega48, 4},
     {"ATmega64", {0x1e, 0x96, 0x02}, 32768, &layout_mega128,
      {0xe1, 0x99, 0xfd, 0xff, 0xff}, {4096, 2048, 1024, 512}, access_ATmega128, 4},
     {"ATmega640", {0x1e, 0x96, 0x08}, 32768, &layout_mega644,
@@ -1287,8 +1492,8 @@ const fuse_part fuse_parts[] = {
      {0x62, 0xdf, 0xf9, 0xff, 0xff}, {1024, 512, 256, 128}, access_ATmega1280, 4},
     {"ATmega88PA", {0x1e, 0x93, 0x0f}, 4096, &layout_mega168,
      {0x62, 0xdf, 0xf9, 0xff, 0xff}, {1024, 512, 256, 128}, access_ATmega1280, 4},
-    {"ATmega88PB", {0x1e, 0x93, 0x16}, 4096, nullptr,
-     {0xff, 0xff, 0xff, 0xff, 0xff}, {0, 0, 0, 0}, access_ATmega1280, 4},
+    {"ATmega88PB", {0x1e, 0x93, 0x16}, 4096, &layout_mega168pb,
+     {0x62, 0xdf, 0xf9, 0xff, 0xff}, {1024, 512, 256, 128}, access_ATmega1280, 4},
     {"ATmega8A", {0x1e, 0x93, 0x07}, 4096, &layout_mega8,
      {0xe1, 0xd9, 0xff, 0xff, 0xff}, {1024, 512, 256, 128}, access_ATmega16, 3},
     {"ATmega8U2", {0x1e, 0x93, 0x89}, 4096, nullptr,

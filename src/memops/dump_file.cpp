@@ -171,7 +171,8 @@ bool dump_target_creatable(const char* name)
 
 void dump_write_failed(const char* name)
 {
-    stop_on_file_error("Cannot write file", name);
+    // The command line's messages begin in lower case; the command file keeps its own words.
+    stop_on_file_error(command_line_style() ? "cannot write" : "Cannot write file", name);
 }
 
 void finish_dump_image(image_writer* writer, const char* name)

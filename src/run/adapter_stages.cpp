@@ -85,7 +85,8 @@ bool adapter_search_asked()
 void search_adapter()
 {
     const std::vector<const adapter_definition*> order = adapter_search_order();
-    console_detail("Adapter auto",
+    // Said in either interface: the port's every pin is about to move.
+    console_notice("Adapter auto",
                    "every data and control pin of the port is driven in turn, with each of the %zu built-in "
                    "pin-outs, until the chip answers Programming Enable",
                    order.size());

@@ -2,6 +2,8 @@
 // record, and the fuse, lock, signature and calibration bytes of its part's instructions.
 #include "run/command_line_memories.h"
 
+#include <cstring>
+
 #include "base/fatal_stop.h"
 #include "chipdb/identify.h"
 #include "fuses/fuse_decode.h"
@@ -155,7 +157,34 @@ uint8_t compared_bits(cli_memory memory)
                                  : access->read_mask;
 }
 
-void guard_small_write(const memory_operation& operation, uint8_t value, bool forced)
+std::optional<bool> eesave_programmed()
+{
+    const fuse_part* part = identified_part();
+    if (part == nullptr || part->layout == nullptr)
+        return std::nullopt;
+    for (unsigned b = 0; b < part->layout->byte_count; ++b) {
+        const fuse_byte_fields& byte = part->layout->bytes[b];
+        for (unsigned f = 0; f < byte.field_count; ++f) {
+            if (std::strcmp(byte.fields[f].name, "EESAVE") != 0)
+                continue;
+            const fuse_access* access = fuse_byte_access(*part, byte.kind);
+            if (access == nullptr || access->read_pattern == nullptr || !(access->read_mask & byte.fields[f].mask))
+                return std::nullopt;
+            const uint8_t answer = send_read(access->read[0], access->read[1], access->read[2]);
+            return (answer & byte.fields[f].mask) == 0;
+        }
+    }
+    return std::nullopt;
+}
+
+uint8_t written_bits(cli_memory memory)
+{
+    const fuse_part* part = is_fuse_or_lock(memory) ? identified_part() : nullptr;
+    const uint8_t fixed = part ? fuse_fixed_bits(*part, kind_of(memory)) : 0;
+    return static_cast<uint8_t>(compared_bits(memory) & ~fixed);
+}
+
+void guard_small_write(const memory_operation& operation, uint8_t value, bool forced, bool verified)
 {
     // The part the run goes on as, and the part of the chip's own signature where that is
     // another (-F with the -p of another part).
@@ -177,5 +206,6 @@ void guard_small_write(const memory_operation& operation, uint8_t value, bool fo
         fatal_stop("-U %s: %s. Add --force-fuses to write it all the same", operation.written_as.c_str(),
                    guard.reason.c_str());
     for (const fuse_guard_line& line : guard.lines)
-        console_notice(line.label, "%s", line.text.c_str());
+        console_notice(line.label, "%s%s", line.text.c_str(),
+                       line.kept && verified ? ", and the verification of the write leaves it out" : "");
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/job.h"
@@ -27,14 +28,23 @@ uint8_t read_small_byte(cli_memory memory, unsigned index);
 // instruction carries them) and waits for the write.
 void write_small_byte(cli_memory memory, uint8_t value);
 
+// Whether the chip's EESAVE is programmed (a chip erase then leaves the EEPROM as it is), read
+// from the chip; nullopt where the fuse table does not place EESAVE on the part or the part
+// cannot read its byte.
+std::optional<bool> eesave_programmed();
+
 // The bits a verification compares: of a fuse or lock byte those a write sets and a read
 // returns alike, of the signature and calibration bytes all. 0 when a write cannot be read
 // back at all (the lock bits of a part without a lock read).
 uint8_t compared_bits(cli_memory memory);
+// The bits the verification of a write compares: those of compared_bits less the bits the
+// chip keeps whatever a serial write sends (SPIEN), which the write's note names.
+uint8_t written_bits(cli_memory memory);
 
 // The guard of the operation's write of value into a fuse or lock byte, judged on the byte the
 // write leaves (the bits it does not reach read 1): a write that would take the chip out of
 // reach of this programmer stops the run, nothing changed, unless forced (--force-fuses); a
-// clock the board may lack, a divided clock or a forced lock-out gets its warning. Nothing
+// clock the board may lack, a divided clock or a forced lock-out gets its warning, a bit the
+// chip keeps its note (saying that the verification leaves it out when verified). Nothing
 // where the fuse table does not describe the byte.
-void guard_small_write(const memory_operation& operation, uint8_t value, bool forced);
+void guard_small_write(const memory_operation& operation, uint8_t value, bool forced, bool verified);

@@ -239,12 +239,15 @@ std::string pass_label(const char* action, cli_memory memory)
 }
 
 // The erase of -e is an operation of the last line; the one a flash write brings goes without
-// saying there, as users of this form expect it.
+// saying there, as users of this form expect it, but for -n: a dry run says every change the
+// real one would make. The chip is asked there whether the EEPROM would go with the flash.
 void erase_chip(bool dry_run, bool asked_for)
 {
-    if (asked_for) {
+    if (asked_for || dry_run) {
         operation_outcome& outcome = report_operation(outcome_action::erase, "", "");
         outcome.end = dry_run ? outcome_end::dry_run : outcome_end::done;
+        if (dry_run)
+            outcome.eeprom_kept = eesave_programmed();
     }
     if (!dry_run) {
         light_led(led::programming, true);
@@ -252,7 +255,7 @@ void erase_chip(bool dry_run, bool asked_for)
         programming_enable();
         light_led(led::programming, false);
     }
-    if (asked_for)
+    if (asked_for || dry_run)
         report_operation_done();
 }
 
@@ -316,10 +319,10 @@ uint64_t verify_pass(const planned_operation& planned, uint64_t* compared)
     return report_differences(memory_name(memory));
 }
 
-// A small memory's bytes against values, in the bits a verification compares.
-uint64_t verify_small(cli_memory memory, const std::vector<uint8_t>& values)
+// A small memory's bytes against values, in the bits compared: those a verification compares,
+// after a write those it can change.
+uint64_t verify_small(cli_memory memory, const std::vector<uint8_t>& values, uint8_t compared)
 {
-    const uint8_t compared = compared_bits(memory);
     report_next_pass(pass_label("Verifying", memory), outcome_action::verify);
     light_led(led::verifying, true);
     for (unsigned i = 0; i < values.size(); ++i) {
@@ -371,7 +374,7 @@ void write_memory(planned_operation& planned, const cli_job& job)
         // Counted before the guard, so that a stop there says what was not written.
         outcome.bytes = values.size();
         if (read_now)
-            guard_small_write(*planned.operation, planned.values[0], job.force_fuses);
+            guard_small_write(*planned.operation, planned.values[0], job.force_fuses, !job.no_verify && !job.dry_run);
         outcome.values = values;
         if (job.dry_run) {
             outcome.end = outcome_end::dry_run;
@@ -383,7 +386,7 @@ void write_memory(planned_operation& planned, const cli_job& job)
         light_led(led::programming, false);
         report_small_pass(pass_label("Writing", operation.memory), 1);
         if (!job.no_verify && compared_bits(operation.memory) != 0) {
-            outcome.differing = verify_small(operation.memory, values);
+            outcome.differing = verify_small(operation.memory, values, written_bits(operation.memory));
             outcome.verified = true;
         }
     }
@@ -398,7 +401,7 @@ void verify_memory(planned_operation& planned)
         const std::vector<uint8_t>& values = small_values(planned);
         outcome.values = values;
         outcome.bytes = values.size();
-        outcome.differing = verify_small(operation.memory, values);
+        outcome.differing = verify_small(operation.memory, values, compared_bits(operation.memory));
     } else {
         outcome.differing = verify_pass(planned, &outcome.bytes);
     }
@@ -459,7 +462,7 @@ void check_operations(const cli_job& job)
         } else if (small(operation.memory)) {
             check_small_input(planned);
             if (operation.op == cli_op::write && !planned.deferred)
-                guard_small_write(operation, planned.values[0], job.force_fuses);
+                guard_small_write(operation, planned.values[0], job.force_fuses, !job.no_verify && !job.dry_run);
         } else {
             check_pass_input(planned);
         }

@@ -175,6 +175,16 @@ void check_part_of_signature(const database_file& found, const std::string& chip
                                                                              : "");
 }
 
+// A search that read no whole record searched no chip database: another programmer's file
+// (avrdude.conf) or some other text, which "holds no part of that name" would not tell.
+void stop_without_records(const database_file& found)
+{
+    if (records_searched() == 0)
+        fatal_stop("%s holds no chip records: a chip database has a line for each part, as "
+                   "\"1e 95 0f ATmega328P 32768 1024 128\"",
+                   found.path.c_str());
+}
+
 // The database's record of the chip: the part of -p (checked against the signature), or the
 // record of the signature.
 void identify_chip_of(const cli_job& job, const database_file& found, const std::string& part)
@@ -186,6 +196,7 @@ void identify_chip_of(const cli_job& job, const database_file& found, const std:
     if (!part.empty())
         check_part_of_signature(found, chip_signature, job.force);
     else if (!search_chip_record(found, nullptr, record_choice::signature)) {
+        stop_without_records(found);
         fatal_stop("no part of %s has the chip's signature %s%s: name the part with -p and go on with -F, or add "
                    "it to the database",
                    found.path.c_str(), chip_signature.c_str(),
@@ -243,9 +254,11 @@ int run_command_line(int argc, char** argv)
     if (found.file == nullptr)
         fatal_stop("cannot open the chip database %s", found.failure.c_str());
     report_detail("chip database " + found.path);
-    if (!part.empty() && !search_chip_record(found, part.c_str(), record_choice::name))
+    if (!part.empty() && !search_chip_record(found, part.c_str(), record_choice::name)) {
+        stop_without_records(found);
         fatal_stop("-p %s: %s holds no part of that name (a name such as ATmega328P, or a short id such as m328p)",
                    job.part.c_str(), found.path.c_str());
+    }
 
     read_operation_inputs(job);
 

@@ -66,20 +66,22 @@ TEST(read_command_line, takes_every_option_attached_or_separate)
 
 TEST(read_command_line, flags_alone_and_together)
 {
-    const command_line_reading r = read({"-e", "-DV", "-nF", "-q", "-vvv", "--classic-timing", "--force-fuses",
-                                         "--target-clock", "16000"});
+    const command_line_reading r = read({"-e", "-DV", "-nF", "-q", "-vvv", "--force-fuses", "--target-clock", "16000"});
     ASSERT_EQ(r.outcome, command_line_outcome::run) << r.fault;
     EXPECT_TRUE(r.job.erase);
     EXPECT_TRUE(r.job.no_auto_erase);
     EXPECT_TRUE(r.job.no_verify);
     EXPECT_TRUE(r.job.dry_run);
     EXPECT_TRUE(r.job.force);
-    EXPECT_TRUE(r.job.classic_timing);
     EXPECT_TRUE(r.job.force_fuses);
     EXPECT_EQ(r.job.quiet, 1u);
     EXPECT_EQ(r.job.verbose, 3u);
     EXPECT_EQ(r.job.target_khz, 16000u);
     EXPECT_TRUE(r.job.target_clock_given);
+    // The command file's waits take no clock: --classic-timing comes without --target-clock.
+    const command_line_reading classic = read({"-eF", "--classic-timing"});
+    ASSERT_EQ(classic.outcome, command_line_outcome::run) << classic.fault;
+    EXPECT_TRUE(classic.job.classic_timing);
 
     const command_line_reading defaults = read({"-p", "t85"});
     ASSERT_EQ(defaults.outcome, command_line_outcome::run);
@@ -141,6 +143,9 @@ TEST(read_command_line, faults_name_the_word_and_give_a_hint)
         {{"--target-clock=65536"}, "kestrel: --target-clock: \"65536\" is not a number of kHz from 1 to 65535"},
         {{"--target-clock=-5"}, "kestrel: --target-clock: \"-5\" is not a number of kHz from 1 to 65535"},
         {{"--classic-timing=yes"}, "kestrel: --classic-timing takes no value"},
+        {{"--classic-timing", "--target-clock", "16000", "-U", "flash:r:x.bin"},
+         "kestrel: --classic-timing gives the command file's waits, which take no target clock; leave out "
+         "--target-clock or --classic-timing"},
         {{"-p"}, "kestrel: -p needs a part, as -p m328p"},
         {{"-p", "-e"}, "kestrel: -p needs a part, as -p m328p"},
         {{"-p", ""}, "kestrel: -p needs a part, as -p m328p"},

@@ -97,6 +97,9 @@ TEST(read_memory_operation, faults_name_the_operation_and_what_is_wrong)
         {"calibration:w:0x80:m", "-U calibration:w:0x80:m: calibration is read only (r reads it, v verifies it)"},
         {"flash:r:fw.elf:e", "-U flash:r:fw.elf:e: format e (ELF) is read, never written: a read takes i, s, r, h, "
                              "d, o or b"},
+        // A read's format by the file's name: one that promises ELF, as the letter e does.
+        {"flash:r:fw.elf", "-U flash:r:fw.elf: a read writes no ELF file: name it .hex, .srec or .bin, or give its "
+                           "format (:i, :s or :r)"},
         {"lfuse:r:0xff:m", "-U lfuse:r:0xff:m: format m gives the values to write or verify; a read takes i, s, "
                            "r, h, d, o or b"},
         {"lfuse:w:lf.txt:h", "-U lfuse:w:lf.txt:h: format h is the text of a read; a write or verify takes a, i, "

@@ -230,6 +230,16 @@ TEST(command_line_output, of_kestrel_a_device_path_that_is_no_port_stops_at_once
 }
 #endif
 
+// Standard output that takes nothing (a full disk) stops a read with the command line's words.
+TEST(command_line_output, standard_output_that_cannot_be_written_stops_the_read)
+{
+    const program_result r = run_program("/bin/sh", {"-c", "\"$0\" --part ATmega328P -C \"$1\" -U lfuse:r:-:h >/dev/full",
+                                                     KESTREL_SIM_PATH, shipped_db()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.output, "kestrel-sim: error: cannot write standard output: No space left on device\n"))
+        << r.output;
+}
+
 // -c takes the cable as the command file's -Adapter does: a built-in one by its name, or the
 // search for the one the chip answers through.
 TEST(command_line_output, c_names_the_cable_or_searches_for_it)
@@ -245,7 +255,10 @@ TEST(command_line_output, c_names_the_cable_or_searches_for_it)
     words.insert(words.end(), {"-c", "auto", "-U", "lfuse:r:-:h"});
     r = run_sim({.options = words, .directory = folder});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.rfind("kestrel-sim: adapter: stk200 (the chip answered)\n"
+    // The search says first that every pin of the port moves, as the command file's does.
+    EXPECT_EQ(r.err.rfind("kestrel-sim: adapter auto: every data and control pin of the port is driven in turn, with "
+                          "each of the 18 built-in pin-outs, until the chip answers Programming Enable\n"
+                          "kestrel-sim: adapter: stk200 (the chip answered)\n"
                           "kestrel-sim: pony-stk200 is wired alike and answers the same: if that is the cable, name "
                           "it with -c pony-stk200\n",
                           0),

@@ -310,7 +310,7 @@ TEST(command_line_run, v_off_n_and_f_do_what_they_say)
     // The verification finds the chip as it was: erased, where the program is not.
     const std::string program = fixture("atmega328p.bin");
     const auto unerased = std::count_if(program.begin(), program.end(), [](char c) { return c != '\xff'; });
-    EXPECT_EQ(done_of(r), "ATmega328P: chip would be erased, flash 336 bytes would be written, eeprom 19 bytes "
+    EXPECT_EQ(done_of(r), "ATmega328P: chip would be erased (and its eeprom), flash 336 bytes would be written, eeprom 19 bytes "
                           "would be written, lfuse 0xe2 would be written, flash 32768 bytes read into dry.bin, flash "
                           "verification failed: " + std::to_string(unerased) + " of 336 bytes differ; nothing "
                           "written: -n");
@@ -336,6 +336,63 @@ TEST(command_line_run, v_off_n_and_f_do_what_they_say)
         EXPECT_EQ(r.status, 0) << part << r.err;
         EXPECT_EQ(r.out, "0x1e,0x94,0x06\n") << part;
     }
+}
+
+TEST(command_line_run, a_dry_run_says_the_erase_a_flash_write_brings_and_what_it_takes)
+{
+    const std::string folder = job_folder("cli-dry-erase");
+    struct dry_case {
+        const char* name;
+        std::vector<std::string> words;
+        char hfuse;
+        std::string done;
+    };
+    const std::vector<dry_case> cases = {
+        {"the erase of a flash write", {"-n", "-U", "flash:w:fw.hex"}, '\xd9',
+         "ATmega328P: chip would be erased (and its eeprom), flash 336 bytes would be written; nothing written: -n"},
+        {"eesave programmed", {"-n", "-U", "eeprom:r:-:h", "-U", "flash:w:fw.hex"}, '\xd1',
+         "ATmega328P: eeprom 1024 bytes read to standard output, chip would be erased (its eeprom kept: EESAVE "
+         "programmed), flash 336 bytes would be written; nothing written: -n"},
+        {"no erase with -D", {"-n", "-D", "-U", "flash:w:fw.hex"}, '\xd9',
+         "ATmega328P: flash 336 bytes would be written; nothing written: -n"},
+        {"no erase without a flash write", {"-n", "-U", "eeprom:w:fw.eep"}, '\xd9',
+         "ATmega328P: eeprom 19 bytes would be written; nothing written: -n"},
+    };
+    for (const dry_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string board = new_board("cli-dry-erase", "ATmega328P");
+        board_image chip = read_board(board);
+        chip.lock_fuse[hfuse_byte] = c.hfuse;
+        write_board(board, chip);
+        const sim_result r = cli(c.words, board, folder);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(done_of(r), c.done);
+        EXPECT_FALSE(contains(r.summary, "erase")) << r.summary;
+        EXPECT_EQ(read_board(board).lock_fuse, chip.lock_fuse);
+    }
+}
+
+TEST(command_line_run, a_write_of_a_bit_the_chip_keeps_is_noted_and_left_out_of_its_verification)
+{
+    // SPIEN unprogrammed in the written byte: the serial interface leaves it programmed, says
+    // so, and compares the bits it can change: the run ends well.
+    const std::string folder = job_folder("cli-spien");
+    const std::string board = new_board("cli-spien", "ATmega328P");
+    sim_result r = cli({"-U", "hfuse:w:0xf9:m"}, board, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "kestrel-sim: note: hfuse 0xF9: SPIEN unprogrammed: a serial programming write "
+                                "cannot change SPIEN on the ATmega328P; the chip keeps it programmed, and the "
+                                "verification of the write leaves it out\n"))
+        << r.err;
+    EXPECT_EQ(done_of(r), "ATmega328P: hfuse 0xf9 written and verified");
+    EXPECT_EQ(read_board(board).lock_fuse[hfuse_byte], '\xd9');
+    // A verification of its own compares every bit the chip reads: SPIEN differs there.
+    r = cli({"-U", "hfuse:v:0xf9:m"}, board, folder);
+    EXPECT_EQ(r.status, 2) << r.err;
+    // Without the verification the note says nothing of it.
+    r = cli({"-V", "-U", "hfuse:w:0xf9:m"}, board, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "the chip keeps it programmed\n")) << r.err;
 }
 
 // A stop before the chip changes: its message, status 1, and the chip as it was.
@@ -383,12 +440,17 @@ TEST(command_line_run, checks_every_operation_before_the_chip_changes)
         {"a target that cannot be made", {"-U", "lfuse:w:0xe2:m", "-U", "flash:r:no/such/folder.bin"},
          "error: cannot create no/such/folder.bin: No such file or directory"},
         {"a read into an elf file", {"-U", "flash:r:dump.elf"},
-         "error: -U flash:r:dump.elf: a read writes no ELF file: name it .hex, .srec or .bin, or give its format "
+         "-U flash:r:dump.elf: a read writes no ELF file: name it .hex, .srec or .bin, or give its format "
          "(:i, :s or :r)"},
         {"a write that locks the programmer out", {"-U", "hfuse:w:0x59:m"},
          "error: -U hfuse:w:0x59:m: hfuse 0x59 would take the ATmega328P out of reach of this programmer: RSTDISBL "
          "programmed (RESET is an I/O pin): from its next reset no serial programmer reaches the chip; only a "
          "high-voltage programmer brings it back. Add --force-fuses to write it all the same"},
+        {"a file that is no chip database", {"-C", "fw.hex", "-p", "m328p", "-U", "lfuse:w:0xe2:m"},
+         "error: fw.hex holds no chip records: a chip database has a line for each part, as \"1e 95 0f ATmega328P "
+         "32768 1024 128\""},
+        {"a file that is no chip database, and no -p", {"-C", "fw.hex", "-U", "lfuse:w:0xe2:m"},
+         "error: fw.hex holds no chip records"},
         {"a part the database lacks", {"-p", "m999", "-U", "lfuse:w:0xe2:m"},
          "error: -p m999: " + shipped_db() + " holds no part of that name (a name such as ATmega328P, or a short id "
                                              "such as m328p)"},
@@ -404,6 +466,23 @@ TEST(command_line_run, checks_every_operation_before_the_chip_changes)
         EXPECT_EQ(read_board(board).lock_fuse, before.lock_fuse);
         EXPECT_EQ(read_board(board).flash, before.flash);
     }
+}
+
+TEST(command_line_run, the_pb_parts_are_guarded_as_their_kin)
+{
+    const std::string folder = job_folder("cli-pb");
+    const std::string board = new_board("cli-pb", "ATmega328PB");
+    const board_image before = read_board(board);
+    sim_result r = cli({"-U", "hfuse:w:0x59:m"}, board, folder);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "kestrel-sim: error: -U hfuse:w:0x59:m: hfuse 0x59 would take the ATmega328PB out of "
+                                "reach of this programmer: RSTDISBL programmed (RESET is an I/O pin)"))
+        << r.err;
+    EXPECT_EQ(read_board(board).lock_fuse, before.lock_fuse);
+    // The clock failure detector's bit is written and read back with the brown-out level.
+    r = cli({"-U", "efuse:w:0xfd:m", "-U", "efuse:r:-:h"}, board, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0xfd\n");
 }
 
 // A file the user may not read: the run without root's rights stops with the system's reason.

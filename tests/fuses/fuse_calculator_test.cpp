@@ -21,6 +21,7 @@ TEST(fuse_calculator, decodes_the_factory_bytes_when_no_value_is_given)
               "ATmega328P (factory values)\n"
               "lfuse 0x62: CKDIV8 programmed (clock divided by 8), CKOUT unprogrammed, SUT 10, CKSEL 0010: calibrated "
               "internal RC oscillator, 8 MHz\n"
+              "  start-up: 6 CK from power-down, a further 14 CK + 65 ms from reset\n"
               "hfuse 0xD9: RSTDISBL unprogrammed, DWEN unprogrammed, SPIEN programmed (serial programming enabled), "
               "WDTON unprogrammed, EESAVE unprogrammed, BOOTSZ 00: 2048-word boot section from 0x3800 (byte 0x7000), "
               "BOOTRST unprogrammed\n"
@@ -38,6 +39,7 @@ TEST(fuse_calculator, decodes_given_values_in_byte_order_with_what_writing_them_
               "ATtiny13A\n"
               "lfuse 0x6A: SPIEN programmed (serial programming enabled), EESAVE unprogrammed, WDTON unprogrammed, "
               "CKDIV8 programmed (clock divided by 8), SUT 10, CKSEL 10: calibrated internal RC oscillator, 9.6 MHz\n"
+              "  start-up: 6 CK from power-down, a further 14 CK + 64 ms from reset\n"
               "  Warning: CKDIV8 programmed (clock divided by 8): from its next reset the chip runs at an eighth of "
               "its clock, and serial programming needs SCK below a quarter of that\n"
               "hfuse 0xFE: SELFPRGEN unprogrammed, DWEN unprogrammed, BODLEVEL 11: brown-out detection off, RSTDISBL "
@@ -50,9 +52,35 @@ TEST(fuse_calculator, decodes_given_values_in_byte_order_with_what_writing_them_
               "ATmega8\n"
               "lfuse 0xEF: BODLEVEL 1: brown-out level 2.7 V, BODEN unprogrammed, SUT 10, CKSEL 1111: crystal or "
               "ceramic resonator, 3.0-8.0 MHz (up to 16 MHz with CKOPT programmed)\n"
+              "  start-up: 16K CK from power-down, a further 4.1 ms from reset\n"
               "  Warning: CKSEL 1111 (crystal or ceramic resonator, 3.0-8.0 MHz (up to 16 MHz with CKOPT "
               "programmed)): from its next reset the chip runs only with a crystal or resonator across XTAL1 and "
               "XTAL2\n");
+}
+
+TEST(fuse_calculator, the_start_up_time_stands_under_the_byte_that_selects_it)
+{
+    struct startup_case {
+        std::vector<std::string_view> words;
+        const char* line;   // the line under the low fuse
+    };
+    const startup_case cases[] = {
+        // The reset's delay of 0 ms goes unsaid; where the datasheet counts only milliseconds
+        // after reset, so does the line; a reserved pair says so.
+        {{"m328p", "lfuse=c2"}, "  start-up: 6 CK from power-down, a further 14 CK from reset\n"},
+        {{"m8", "lfuse=c1"}, "  start-up: 6 CK from power-down, nothing further from reset\n"},
+        {{"t85", "lfuse=c6"}, "  start-up: 1K CK from power-down, a further 4 ms from reset\n"},
+        {{"m328p", "lfuse=f2"}, "  start-up: reserved by the datasheet\n"},
+        {{"m328pb", "lfuse=ff"}, "  start-up: 16K CK from power-down, a further 19 CK + 65 ms from reset\n"},
+    };
+    for (const startup_case& c : cases) {
+        SCOPED_TRACE(std::string(c.words[0]) + " " + std::string(c.words[1]));
+        const std::string out = calculate(c.words).out;
+        const size_t line = out.find('\n', out.find("lfuse 0x")) + 1;
+        EXPECT_EQ(out.substr(line, out.find('\n', line) + 1 - line), c.line) << out;
+    }
+    // A byte without CKSEL has none; nor has a part with one fuse byte whose facts are unknown.
+    EXPECT_EQ(calculate({"m328p", "hfuse=d9"}).out.find("start-up"), std::string::npos);
 }
 
 TEST(fuse_calculator, a_part_without_facts_gets_its_bytes_in_hex)

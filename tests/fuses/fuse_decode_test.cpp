@@ -53,6 +53,9 @@ TEST(fuse_facts, new_chips_leave_the_factory_with_their_datasheets_bytes)
         {"ATtiny13A", 0x6A, 0xFF, none},    {"ATtiny44A", 0x62, 0xDF, 0xFF},
         {"ATtiny85", 0x62, 0xDF, 0xFF},     {"ATtiny461", 0x62, 0xDF, 0xFF},
         {"ATtiny2313A", 0x64, 0xDF, 0xFF},  {"ATtiny4313", 0x64, 0xDF, 0xFF},
+        {"ATmega48PB", 0x62, 0xDF, 0xFF},   {"ATmega88PB", 0x62, 0xDF, 0xF9},
+        {"ATmega168PB", 0x62, 0xDF, 0xF9},  {"ATmega328PB", 0x62, 0xD9, 0xF7},
+        {"ATmega324PB", 0x62, 0x99, 0xF7},
     };
     for (const factory& f : parts) {
         SCOPED_TRACE(f.part);
@@ -146,6 +149,17 @@ TEST(fuse_facts, each_family_decodes_its_factory_bytes_and_worked_examples)
          "hfuse 0xDB: DWEN unprogrammed, EESAVE unprogrammed, SPIEN programmed (serial programming enabled), "
          "WDTON unprogrammed, BODLEVEL 101: brown-out reset at 2.7 V, RSTDISBL unprogrammed"},
         {"ATtiny2313", fuse_kind::efuse, 0xFE, "efuse 0xFE: SELFPRGEN programmed (self-programming enabled)"},
+        // The PB parts: the clock failure detector of the 328PB and 324PB, off on a new chip.
+        {"ATmega328PB", fuse_kind::efuse, 0xF7,
+         "efuse 0xF7: CFD programmed (clock failure detection off), BODLEVEL 111: brown-out detection off"},
+        {"ATmega328PB", fuse_kind::efuse, 0xFD, "efuse 0xFD: CFD unprogrammed, BODLEVEL 101: brown-out reset at 2.7 V"},
+        {"ATmega324PB", fuse_kind::efuse, 0xF7,
+         "efuse 0xF7: CFD programmed (clock failure detection off), BODLEVEL 111: brown-out detection off"},
+        {"ATmega328PB", fuse_kind::lfuse, 0xF6,
+         "lfuse 0xF6: CKDIV8 unprogrammed, CKOUT unprogrammed, SUT 11, CKSEL 0110: reserved"},
+        {"ATmega168PB", fuse_kind::efuse, 0xF9,
+         "efuse 0xF9: BOOTSZ 00: 1024-word boot section from 0x1C00 (byte 0x3800), BOOTRST unprogrammed"},
+        {"ATmega48PB", fuse_kind::efuse, 0xFE, "efuse 0xFE: SELFPRGEN programmed (self-programming enabled)"},
         // Lock bytes: the modes of LB, BLB0 and BLB1; the unused bits read 1 and are left out.
         {"ATmega328P", fuse_kind::lock, 0xFF,
          "lock 0xFF: BLB1 11: no lock on SPM and LPM in the boot section (mode 1), BLB0 11: no lock on SPM and "
@@ -181,19 +195,32 @@ TEST(fuse_facts, cksel_and_sut_select_the_clock_and_its_start_up_time)
         {"ATmega328P", 0xC5, clock_class::low_frequency_crystal, "32K CK/14 CK + 0 ms"},
         {"ATmega328P", 0xF0, clock_class::external_clock, "reserved"},          // SUT 11
         {"ATmega328P", 0xE1, clock_class::reserved, "reserved"},
-        {"ATmega8", 0xEF, clock_class::crystal, "16K CK + 4.1 ms"},
-        {"ATmega8", 0xEE, clock_class::crystal, "1K CK + 0 ms"},
-        {"ATmega8", 0xC5, clock_class::external_rc, "18 CK + 0 ms"},
-        {"ATmega8", 0xF6, clock_class::external_rc, "6 CK + 4.1 ms"},
-        {"ATmega8", 0xE9, clock_class::low_frequency_crystal, "32K CK + 65 ms"},
-        {"ATmega162", 0xD5, clock_class::low_frequency_crystal, "32K CK + 4.1 ms"},
-        {"AT90CAN128", 0xC7, clock_class::low_frequency_crystal, "32K CK + 0 ms"},
-        {"ATtiny13", 0x69, clock_class::internal, "14 CK + 64 ms"},
+        {"ATmega8", 0xEF, clock_class::crystal, "16K CK/4.1 ms"},
+        {"ATmega8", 0xEE, clock_class::crystal, "1K CK/0 ms"},
+        {"ATmega8", 0xC5, clock_class::external_rc, "18 CK/0 ms"},
+        {"ATmega8", 0xF6, clock_class::external_rc, "6 CK/4.1 ms"},
+        {"ATmega8", 0xE9, clock_class::low_frequency_crystal, "32K CK/65 ms"},
+        {"ATmega162", 0xD5, clock_class::low_frequency_crystal, "32K CK/4.1 ms"},
+        {"AT90CAN128", 0xC7, clock_class::low_frequency_crystal, "32K CK/0 ms"},
+        {"ATtiny13", 0x69, clock_class::internal, "6 CK/14 CK + 64 ms"},
         {"ATtiny85", 0xE1, clock_class::internal, "1K CK/14 CK + 64 ms"},
         {"ATtiny85", 0xD3, clock_class::internal, "reserved"},                  // ATtiny15 mode, SUT 01
-        {"ATtiny861", 0xE4, clock_class::low_frequency_crystal, "32K CK + 64 ms"},
-        {"ATtiny2313", 0xE4, clock_class::internal, "14 CK + 65 ms"},
+        {"ATtiny861", 0xE4, clock_class::low_frequency_crystal, "32K CK/64 ms"},
+        {"ATtiny2313", 0xE4, clock_class::internal, "6 CK/14 CK + 65 ms"},
         {"ATtiny2313", 0xFF, clock_class::crystal, "16K CK/14 CK + 65 ms"},
+        // The 128 kHz oscillator's delays from reset are whole milliseconds; the 32 kHz crystal
+        // of the ATtiny24 and 25 families counts no cycles after reset.
+        {"ATmega328P", 0xE3, clock_class::slow_internal, "6 CK/14 CK + 64 ms"},
+        {"ATmega2560", 0xD3, clock_class::slow_internal, "6 CK/14 CK + 4 ms"},
+        {"ATtiny84", 0xC6, clock_class::low_frequency_crystal, "1K CK/4 ms"},
+        {"ATtiny85", 0xE6, clock_class::low_frequency_crystal, "32K CK/64 ms"},
+        // The PB parts have no full-swing oscillator, and count 19 CK after reset (the 324PB 14).
+        {"ATmega328PB", 0x62, clock_class::internal, "6 CK/19 CK + 65 ms"},
+        {"ATmega328PB", 0xF7, clock_class::reserved, "reserved"},
+        {"ATmega168PB", 0xFF, clock_class::crystal, "16K CK/19 CK + 65 ms"},
+        {"ATmega48PB", 0xD3, clock_class::slow_internal, "6 CK/19 CK + 4 ms"},
+        {"ATmega324PB", 0xC5, clock_class::low_frequency_crystal, "32K CK/14 CK + 0 ms"},
+        {"ATmega324PB", 0xE6, clock_class::reserved, "reserved"},
     };
     for (const clock_case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.part << " lfuse " << std::hex << int(c.lfuse));

@@ -54,7 +54,8 @@ TEST(help_and_version, answer_before_anything_else_of_the_run)
 TEST(help_and_version, the_fuse_calculator_answers_its_words_and_nothing_else)
 {
     const std::string decoded = "ATmega8\nlfuse 0xE4: BODLEVEL 1: brown-out level 2.7 V, BODEN unprogrammed, SUT 10, "
-                                "CKSEL 0100: calibrated internal RC oscillator, 8 MHz\n";
+                                "CKSEL 0100: calibrated internal RC oscillator, 8 MHz\n"
+                                "  start-up: 6 CK from power-down, a further 65 ms from reset\n";
     EXPECT_EQ(console_of({"--fuses", "m8", "lfuse=e4"}), decoded);
     EXPECT_EQ(recorder_errors(), "");
     // The first of --help, --version and --fuses wins, and --fuses takes every word after it.

@@ -11,6 +11,8 @@ namespace {
 using cs = clock_source;
 constexpr cs mega8_clocks[16] = {cs::external_clock, cs::internal, cs::internal, cs::internal, cs::internal, cs::external_rc, cs::external_rc, cs::external_rc, cs::external_rc, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal};
 constexpr cs mega48_clocks[16] = {cs::external_clock, cs::reserved, cs::internal, cs::internal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal};
+constexpr cs mega48pb_clocks[16] = {cs::external_clock, cs::reserved, cs::internal, cs::internal, cs::crystal, cs::crystal, cs::reserved, cs::reserved, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal};
+constexpr cs mega324pb_clocks[16] = {cs::external_clock, cs::reserved, cs::internal, cs::internal, cs::crystal, cs::crystal, cs::reserved, cs::reserved, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal};
 constexpr cs mega162_clocks[16] = {cs::external_clock, cs::reserved, cs::internal, cs::reserved, cs::crystal, cs::crystal, cs::reserved, cs::reserved, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal};
 constexpr cs at90_clocks[16] = {cs::external_clock, cs::reserved, cs::internal, cs::reserved, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal, cs::crystal};
 constexpr cs tiny13_clocks[4] = {cs::external_clock, cs::internal, cs::internal, cs::internal};
@@ -40,6 +42,7 @@ constexpr fuse_facts table[] = {
     {"ATmega168A", {0xFF, 0x62, 0xDF, 0xF9}, 0x0F, mega48_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
     {"ATmega168P", {0xFF, 0x62, 0xDF, 0xF9}, 0x0F, mega48_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
     {"ATmega168PA", {0xFF, 0x62, 0xDF, 0xF9}, 0x0F, mega48_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
+    {"ATmega168PB", {0xFF, 0x62, 0xDF, 0xF9}, 0x0F, mega48pb_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
     {"ATmega16A", {0xFF, 0xE1, 0x99, 0xFF}, 0x0F, mega8_clocks, {reg_hfuse, 5}, no_bit, no_bit},
     {"ATmega2560", {0xFF, 0x62, 0x99, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, no_bit, no_bit},
     {"ATmega2561", {0xFF, 0x62, 0x99, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, no_bit, no_bit},
@@ -47,13 +50,16 @@ constexpr fuse_facts table[] = {
     {"ATmega324A", {0xFF, 0x62, 0x99, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, no_bit, no_bit},
     {"ATmega324P", {0xFF, 0x62, 0x99, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, no_bit, no_bit},
     {"ATmega324PA", {0xFF, 0x62, 0x99, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, no_bit, no_bit},
+    {"ATmega324PB", {0xFF, 0x62, 0x99, 0xF7}, 0x0F, mega324pb_clocks, {reg_hfuse, 5}, no_bit, no_bit},
     {"ATmega328", {0xFF, 0x62, 0xD9, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
     {"ATmega328P", {0xFF, 0x62, 0xD9, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
+    {"ATmega328PB", {0xFF, 0x62, 0xD9, 0xF7}, 0x0F, mega48pb_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
     {"ATmega32A", {0xFF, 0xE1, 0x99, 0xFF}, 0x0F, mega8_clocks, {reg_hfuse, 5}, no_bit, no_bit},
     {"ATmega48", {0xFF, 0x62, 0xDF, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
     {"ATmega48A", {0xFF, 0x62, 0xDF, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
     {"ATmega48P", {0xFF, 0x62, 0xDF, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
     {"ATmega48PA", {0xFF, 0x62, 0xDF, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
+    {"ATmega48PB", {0xFF, 0x62, 0xDF, 0xFF}, 0x0F, mega48pb_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
     {"ATmega640", {0xFF, 0x62, 0x99, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, no_bit, no_bit},
     {"ATmega644", {0xFF, 0x62, 0x99, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, no_bit, no_bit},
     {"ATmega644A", {0xFF, 0x62, 0x99, 0xFF}, 0x0F, mega48_clocks, {reg_hfuse, 5}, no_bit, no_bit},
@@ -66,6 +72,7 @@ constexpr fuse_facts table[] = {
     {"ATmega88A", {0xFF, 0x62, 0xDF, 0xF9}, 0x0F, mega48_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
     {"ATmega88P", {0xFF, 0x62, 0xDF, 0xF9}, 0x0F, mega48_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
     {"ATmega88PA", {0xFF, 0x62, 0xDF, 0xF9}, 0x0F, mega48_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
+    {"ATmega88PB", {0xFF, 0x62, 0xDF, 0xF9}, 0x0F, mega48pb_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, {reg_hfuse, 6}},
     {"ATmega8A", {0xFF, 0xE1, 0xD9, 0xFF}, 0x0F, mega8_clocks, {reg_hfuse, 5}, {reg_hfuse, 7}, no_bit},
     {"ATtiny13", {0xFF, 0x6A, 0xFF, 0xFF}, 0x03, tiny13_clocks, {reg_fuse, 7}, {reg_hfuse, 0}, {reg_hfuse, 3}},
     {"ATtiny13A", {0xFF, 0x6A, 0xFF, 0xFF}, 0x03, tiny13_clocks, {reg_fuse, 7}, {reg_hfuse, 0}, {reg_hfuse, 3}},
