@@ -267,16 +267,32 @@ bool read_line(reader& r, std::string_view line)
     return read_item(r, item, std::vector<std::string_view>(words.begin() + 1, words.end()));
 }
 
+// Where the first line of the text ends: at LF, at CR LF, or at a CR alone, as editors of
+// old Macs and some serial terminals leave them. Gives the line's length and sets *next to
+// the length with its end.
+size_t first_line(std::string_view text, size_t* next)
+{
+    const size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+        *next = text.size();
+        return text.size();
+    }
+    *next = end + 1;
+    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        *next = end + 2;
+    return end;
+}
+
 // Whether a line of the text begins with the gpio item: the definition is a GPIO adapter's.
 bool names_a_gpio_chip(std::string_view text)
 {
     while (!text.empty()) {
-        const size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
+        size_t next = 0;
+        const std::string_view line = text.substr(0, first_line(text, &next));
         const std::vector<std::string_view> words = words_of(line.substr(0, line.find('#')));
         if (!words.empty() && same_word_any_case(words[0], adapter_item_word(adapter_item::gpio)))
             return true;
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        text.remove_prefix(next);
     }
     return false;
 }
@@ -342,10 +358,10 @@ adapter_reading read_adapter_text(std::string_view text, const std::string& file
     r.gpio = names_a_gpio_chip(text);
     while (!text.empty()) {
         ++r.line;
-        const size_t end = text.find('\n');
-        if (!read_line(r, text.substr(0, end)))
+        size_t next = 0;
+        if (!read_line(r, text.substr(0, first_line(text, &next))))
             return r.reading;
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        text.remove_prefix(next);
     }
     if (line_of(r, adapter_item::name) == 0)
         r.reading.definition.name = name_of_file(file);

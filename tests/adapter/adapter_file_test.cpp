@@ -68,6 +68,24 @@ TEST(AdapterFile, TakesTheFormsUsersWrite)
     EXPECT_EQ(reading.definition.at_end, adapter_end::reset);
 }
 
+// Lines that end in CR alone (an old Mac editor, a file pasted from a serial terminal) are
+// lines, also mixed with CR LF: they read as the same definition, and a fault names its line.
+TEST(AdapterFile, CrAloneEndsALine)
+{
+    const adapter_reading cable = read_adapter_text("# cable\rreset 9\rsck 6\r\nmosi 7\rmiso 10\r", "c.adapter");
+    ASSERT_TRUE(cable.ok()) << adapter_fault_message(cable.fault);
+    EXPECT_EQ(cable.definition, read_adapter_text("# cable\nreset 9\nsck 6\nmosi 7\nmiso 10\n", "c.adapter").definition);
+
+    const adapter_reading gpio = read_adapter_text("reset 25\rsck 11\rmosi 10\rmiso 9\rgpio gpiochip0", "pi.adapter");
+    ASSERT_TRUE(gpio.ok()) << adapter_fault_message(gpio.fault);
+    EXPECT_EQ(gpio.definition.transport, adapter_transport::gpio);
+    EXPECT_EQ(gpio.definition.reset, (adapter_line{25, false}));
+
+    const adapter_reading fault = read_adapter_text("reset 9\r\rsck 6\r\nmosy 7\r", "c.adapter");
+    ASSERT_FALSE(fault.ok());
+    EXPECT_EQ(fault.fault.line, 4u) << adapter_fault_message(fault.fault);
+}
+
 TEST(AdapterFile, WithoutANameTakesTheFilesAndReleasesAtTheEnd)
 {
     for (const auto& [file, name] : {std::pair{"cables/my-cable.adapter", "my-cable"},
