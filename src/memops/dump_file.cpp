@@ -6,10 +6,12 @@
 #include "memops/dump_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -19,6 +21,7 @@
 #include "base/same_file.h"
 #include "memops/pass_common.h"
 #include "platform/console.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -107,6 +110,44 @@ int make_temp_beside(const dump_target& target, std::string* pattern)
     return mkstemp(pattern->data());
 }
 
+// A FIFO's open for writing waits until a program opens it for reading, and without a
+// reader the run would wait there unseen, the chip held in reset. The open is tried without
+// waiting every 100 ms; after a second the wait is said, and Ctrl-C ends it. The time is
+// real time, whatever clock the port's waits run on: the reader is another program.
+FILE* open_fifo_for_dump(const char* name)
+{
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
+    int fd = -1;
+    while ((fd = open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+        if (errno != ENXIO && errno != EINTR)
+            return nullptr;
+        if (platform_interrupted()) {
+            errno = EINTR;
+            return nullptr;
+        }
+        if (!told && std::chrono::steady_clock::now() - start >= std::chrono::seconds(1)) {
+            console_notice(nullptr, "Waiting for a program to read %s (Ctrl-C stops)", name);
+            told = true;
+        }
+        poll(nullptr, 0, 100);
+    }
+    // The pass's line then begins on a line of its own, below the waiting line.
+    if (told)
+        console_print("\n");
+    // Once open, writes wait for the reader as a pipe's writes do.
+    const int flags = fcntl(fd, F_GETFL);
+    FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        const int reason = errno;
+        close(fd);
+        errno = reason;
+        return nullptr;
+    }
+    register_open_file(file, name, "");
+    return file;
+}
+
 }  // namespace
 
 FILE* create_dump_file(const char* name)
@@ -117,7 +158,7 @@ FILE* create_dump_file(const char* name)
         return nullptr;
     target_path = target.path;
     if (target.in_place)
-        return open_file(name, "wb");
+        return S_ISFIFO(target.existing.st_mode) ? open_fifo_for_dump(name) : open_file(name, "wb");
 
     std::string pattern;
     int fd = make_temp_beside(target, &pattern);
