@@ -32,9 +32,15 @@ TEST(fuse_writes, a_write_reaches_the_byte_whose_instruction_its_command_matches
         {"ATmega328P", 0xF9, 0xFC, fuse_kind::lock, 0xFC},   // 111xxxxx: any of e0 to ff
         {"ATmega8", 0xA4, 0x00, std::nullopt, 0},            // no extended fuse
         {"ATmega328P", 0x58, 0x00, std::nullopt, 0},
-        // Parts that carry the bits in the command byte: the data byte changes nothing there.
-        {"ATtiny261", 0xFD, 0x00, fuse_kind::lock, 0xFD},
-        {"ATtiny261", 0xE0, 0x00, std::nullopt, 0},          // 111111ii: fc to ff only
+        // The ATtiny26 carries its lock bits in the command byte: the data byte changes
+        // nothing there.
+        {"ATtiny26", 0xFD, 0x00, fuse_kind::lock, 0xFD},
+        {"ATtiny26", 0xE0, 0x00, std::nullopt, 0},           // 111111ii: fc to ff only
+        // Its successors, the ATtiny261/461/861, carry them in the data byte as the megas do
+        // (ac e0 00 data); their six unused bits read 1.
+        {"ATtiny261", 0xE0, 0xFE, fuse_kind::lock, 0xFE},
+        {"ATtiny861", 0xE0, 0x00, fuse_kind::lock, 0xFC},
+        {"ATtiny461", 0xFD, 0xFF, fuse_kind::lock, 0xFF},    // 111xxxxx: any of e0 to ff
         {"ATmega103", 0xB4, 0xFF, fuse_kind::fuse, 0xF4},   // 1011i1ii
         {"AT90S8515", 0xF9, 0xFF, fuse_kind::lock, 0xF9},
     };
