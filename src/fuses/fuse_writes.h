@@ -17,3 +17,8 @@ struct fuse_write {
 // lock byte). Its bits come from the data byte or, on the parts that carry them there, from
 // the command byte. Nothing when no write instruction of the part takes this command.
 std::optional<fuse_write> fuse_write_of(const fuse_part& part, uint8_t command, uint8_t data);
+
+// The instruction that writes value into the byte of access: its fixed bits as the parts
+// table writes them, the value's bits in its data bits and in the bits of the data byte the
+// chip ignores; other ignored bits 0. access has a write instruction.
+void fuse_write_instruction(const fuse_access& access, uint8_t value, uint8_t bytes[4]);

@@ -8,6 +8,7 @@
 #include "chipdb/identify.h"
 #include "fuses/fuse_decode.h"
 #include "fuses/fuse_guard.h"
+#include "fuses/fuse_writes.h"
 #include "isp/conform_instruction.h"
 #include "isp/instructions.h"
 #include "platform/console.h"
@@ -139,10 +140,8 @@ uint8_t read_small_byte(cli_memory memory, unsigned index)
 
 void write_small_byte(cli_memory memory, uint8_t value)
 {
-    const fuse_access& access = *access_of(memory);
-    uint8_t bytes[4] = {access.write[0], access.write[1], access.write[2], access.write[3]};
-    uint8_t& carrier = bytes[access.write_data_byte & 3u];
-    carrier = static_cast<uint8_t>((carrier & ~access.write_data_mask) | (value & access.write_data_mask));
+    uint8_t bytes[4];
+    fuse_write_instruction(*access_of(memory), value, bytes);
     send_lock_fuse_write(bytes);
 }
 

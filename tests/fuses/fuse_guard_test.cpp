@@ -55,6 +55,41 @@ TEST(fuse_writes, a_write_reaches_the_byte_whose_instruction_its_command_matches
     }
 }
 
+// The instruction the command line sends for a value: the datasheet's fixed bits, the value
+// in the data bits, and in the data byte's unused bits the value's own (1 in a value read
+// from the chip), never the 0 that programs an unused bit.
+TEST(fuse_writes, the_instruction_of_a_value_carries_it_where_the_datasheet_puts_it)
+{
+    struct instruction_case {
+        const char* part;
+        fuse_kind kind;
+        uint8_t value;
+        uint8_t bytes[4];
+    };
+    const instruction_case cases[] = {
+        {"ATmega328P", fuse_kind::lfuse, 0x62, {0xAC, 0xA0, 0x00, 0x62}},
+        {"ATmega328P", fuse_kind::efuse, 0xFD, {0xAC, 0xA4, 0x00, 0xFD}},   // xxxxxiii
+        {"ATmega328P", fuse_kind::lock, 0x3C, {0xAC, 0xE0, 0x00, 0xFC}},    // 11iiiiii
+        {"ATtiny84", fuse_kind::lock, 0xFE, {0xAC, 0xE0, 0x00, 0xFE}},      // xxxxxxii
+        {"ATtiny861", fuse_kind::lock, 0xFE, {0xAC, 0xE0, 0x00, 0xFE}},     // ac e0 00 data
+        {"ATtiny261", fuse_kind::lock, 0x00, {0xAC, 0xE0, 0x00, 0xFC}},     // 111111ii
+        {"ATtiny26", fuse_kind::lock, 0xFE, {0xAC, 0xFE, 0x00, 0x00}},      // in the command byte
+    };
+    for (const instruction_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.part << " " << fuse_kind_name(c.kind));
+        const fuse_part& p = part(c.part);
+        const fuse_access* access = nullptr;
+        for (unsigned i = 0; i < p.access_count; ++i)
+            if (p.access[i].kind == c.kind)
+                access = &p.access[i];
+        ASSERT_NE(access, nullptr);
+        uint8_t bytes[4];
+        fuse_write_instruction(*access, c.value, bytes);
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_EQ(int(bytes[i]), int(c.bytes[i])) << "byte " << i + 1;
+    }
+}
+
 TEST(fuse_guard, a_lock_out_stops_unless_forced_and_is_named_with_its_way_back)
 {
     const fuse_guard stop = guard_fuse_write(part("ATmega328P"), fuse_kind::hfuse, 0x19, false);
