@@ -250,22 +250,32 @@ TEST_F(gpio_runs, a_chip_or_line_that_cannot_be_had_stops_the_run_with_no_access
 // at the end of a run, at a stop and at Ctrl-C alike.
 TEST_F(gpio_runs, the_lines_are_given_back_at_the_end_at_a_stop_and_at_ctrl_c)
 {
+    const std::string small = temp_path("gpio-small.bin"), large = temp_path("gpio-large.bin");
+    write_file(small, random_bytes(200, 63));
+    write_file(large, random_bytes(20000, 64));
     struct ending {
         const char* what;
         std::function<void()> set_up;
+        std::vector<std::string> keys;
         int status;
-        const char* last_line;
+        std::string last_line;
     };
     const ending endings[] = {
-        {"the end of the run", [] {}, 0, "Not EEPROM verify"},
-        {"a stop", [] { board_fault_no_chip(true); }, 1, "\nError: Chip not found!"},
-        {"Ctrl-C", [] { fake_gpio_interrupt_after(500); }, 1, "\nError: Interrupted"},
+        {"the end of the run", [] {}, {}, 0, "Not EEPROM verify"},
+        {"a stop", [] { board_fault_no_chip(true); }, {}, 1, "\nError: Chip not found!"},
+        {"Ctrl-C", [] { fake_gpio_interrupt_after(500); }, {}, 1, "\nError: Interrupted"},
+        {"a verification that fails", [] { board_fault_stuck(memory_flash, 10, 0xff); },
+         {"-Erase", "-Ff " + small, "-Vf"}, 2, " Count error: 1"},
+        {"an image too large for the chip, found once it is known", [] {}, {"-Ff " + large}, 1,
+         "\nError: " + large + " holds 20000 bytes, more than the 16384 bytes of flash"},
+        {"a dump that cannot be created", [] {}, {"-Saf " + temp_path("no-such-folder/dump.bin")}, 1,
+         "\nError: Cannot open file! " + temp_path("no-such-folder/dump.bin")},
     };
     for (const ending& e : endings) {
         SCOPED_TRACE(e.what);
         start_again();
         e.set_up();
-        EXPECT_EQ(run(shipped_pi, {}), e.status);
+        EXPECT_EQ(run(shipped_pi, e.keys), e.status);
         EXPECT_TRUE(contains(recorder_console(), e.last_line)) << recorder_console();
         expect_lines_given_back();
         const std::vector<fake_call> sets = fake_gpio_calls_of(fake_call_kind::set);
@@ -277,6 +287,37 @@ TEST_F(gpio_runs, the_lines_are_given_back_at_the_end_at_a_stop_and_at_ctrl_c)
         EXPECT_EQ(requests.back().offsets, (std::vector<unsigned>{pi_reset, pi_sck, pi_mosi}));
         EXPECT_GT(requests.back().time_ns, sets.back().time_ns);
     }
+}
+
+// Ctrl-C at any moment of a run: before the lines are requested, during their set-up, during
+// the reset pulse, while the fast wire times its line changes, and in the passes. Wherever it
+// comes, the run ends as interrupted with RESET set high last and every line an input again.
+TEST_F(gpio_runs, ctrl_c_at_any_moment_gives_every_line_back)
+{
+    std::vector<unsigned> moments;
+    for (unsigned n = 1; n <= 120; ++n)
+        moments.push_back(n);
+    for (unsigned n = 150; n < 3000; n += 211)
+        moments.push_back(n);
+    for (const char* wire : {"", "-Fast 1000"})
+        for (unsigned n : moments) {
+            SCOPED_TRACE(std::string(wire) + " Ctrl-C after " + std::to_string(n) + " sets and reads");
+            start_again();
+            fake_gpio_interrupt_after(n);
+            EXPECT_EQ(run(shipped_pi, {wire, "-Erase", "-Cf"}), 1);
+            EXPECT_TRUE(contains(recorder_console(), "\nError: Interrupted")) << recorder_console();
+            expect_lines_given_back();
+            const std::vector<fake_call> sets = fake_gpio_calls_of(fake_call_kind::set);
+            ASSERT_FALSE(sets.empty());
+            EXPECT_EQ(sets.back().levels[0], 1) << "RESET not high when the lines were given back";
+        }
+    // Before the chip is even opened: the run stops at its first wait, the chip unchanged.
+    start_again();
+    recorder_interrupt_now();
+    EXPECT_EQ(run(shipped_pi, {"-Erase"}), 1);
+    EXPECT_TRUE(contains(recorder_console(), "\nError: Interrupted")) << recorder_console();
+    EXPECT_EQ(board_statistics().instructions[instr_enable], 0u);
+    expect_lines_given_back();
 }
 
 // Outputs that cannot be turned back into inputs at the end (the chip gone just then) keep
