@@ -1,12 +1,12 @@
 // Fuzzes the adapter definition reader with whole definition files. Each input is read from a
 // byte buffer and from a file of the same bytes, and the two readings must agree. A plain
 // model of the line rules runs beside it: a UTF-8 byte-order mark at the very start is
-// skipped, a Ctrl-Z ends the text, a text over the size limit is refused as a whole, and a line
-// that is too long or holds a byte of no text is refused at that line unless an earlier line
-// was. A fault names a line the text has, and one that holds an item unless the fault is in
-// the line's bytes; every fault shows only printable text. A definition read without a fault
-// keeps every rule of validation.h, has each item at most once, and written back as a file
-// (adapter_file_text) reads as the same definition.
+// skipped, a Ctrl-Z ends the text, a line ends at LF, CR LF or a CR alone, a text over the
+// size limit is refused as a whole, and a line that is too long or holds a byte of no text is
+// refused at that line unless an earlier line was. A fault names a line the text has, and one
+// that holds an item unless the fault is in the line's bytes; every fault shows only printable
+// text. A definition read without a fault keeps every rule of validation.h, has each item at
+// most once, and written back as a file (adapter_file_text) reads as the same definition.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +57,11 @@ line_model model_of(std::string_view text)
         return model;
     }
     while (!text.empty()) {
-        const size_t end = text.find('\n');
+        // A line ends at LF, at CR LF, or at a CR alone.
+        const size_t end = text.find_first_of("\r\n");
+        size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end != std::string_view::npos && text[end] == '\r' && next < text.size() && text[next] == '\n')
+            ++next;
         const std::string_view line = text.substr(0, end);
         model.lines.push_back(line);
         bool bad = line.size() > adapter_line_max_chars;
@@ -65,7 +69,7 @@ line_model model_of(std::string_view text)
             bad = bad || is_bad_byte(static_cast<unsigned char>(c));
         if (bad && model.first_bad_line == 0)
             model.first_bad_line = model.lines.size();
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        text.remove_prefix(next);
     }
     return model;
 }
